@@ -10,6 +10,10 @@ class Camera : public Component {
  public:
   float orthographicSize = 5;
   Color backgroundColor{0.55f, 0.8f, 0.95f, 1};
+
+  // The main camera: the first enabled camera on an active object of the active scene,
+  // else of any loaded scene; nullptr when there is none.
+  static Camera* Main();
 };
 
 }  // namespace pr

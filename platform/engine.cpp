@@ -215,6 +215,21 @@ void Engine::UnloadScene(Scene* scene) {
     unloadQueue_.push_back(scene);
 }
 
+void Engine::NotifyApplicationQuit() {
+  // Collect first: a quit handler may create or destroy objects.
+  std::vector<ComponentId> ids;
+  for (const auto& s : scenes_) {
+    if (!s->isLoaded()) continue;
+    for (const auto& r : s->roots())
+      r->ForEachInTree([&](SceneObject& o) {
+        for (const auto& c : o.components())
+          if (!c->destroyed()) ids.push_back(c->id());
+      });
+  }
+  for (ComponentId id : ids)
+    if (Component* c = ComponentTable().Get(id)) c->OnApplicationQuit();
+}
+
 Scene* Engine::FindScene(const std::string& name) const {
   for (const auto& s : scenes_)
     if (s->name() == name && s.get() != persistent_) return s.get();

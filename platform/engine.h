@@ -93,6 +93,12 @@ class Engine {
     return nullptr;
   }
 
+  // Quitting: anything may ask for it; the driver sees the request after the frame and
+  // tells every live component (OnApplicationQuit) before it stops.
+  void RequestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+  void NotifyApplicationQuit();
+
   void AddSystem(System* system);
   void RemoveSystem(System* system);
 
@@ -135,6 +141,7 @@ class Engine {
   std::vector<System*> systems_;
   std::vector<std::pair<int, SceneLoadedHandler>> sceneLoaded_;
   int nextHandlerToken_ = 1;
+  bool quitRequested_ = false;
 
   std::vector<ComponentId> pendingComponents_;
   int constructionDepth_ = 0;

@@ -73,6 +73,7 @@ class Ref {
 //  Update     per-frame step; LateUpdate after tweens and physics
 //  OnDisable  each time it stops being active and enabled (its routines stop)
 //  OnDestroy  once, when the object or component is freed at the frame's flush point
+//  OnApplicationQuit  once, on every live component, when the app is about to quit
 class Component {
  public:
   Component();
@@ -87,6 +88,7 @@ class Component {
   virtual void LateUpdate() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  virtual void OnApplicationQuit() {}
 
   SceneObject* gameObject() const { return object_; }
   ComponentId id() const { return id_; }

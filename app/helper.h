@@ -1,0 +1,38 @@
+#pragma once
+// Small static utilities shared by the games: screen shape, child lists, point rotation,
+// numbers taken from object names.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace pr {
+
+class SceneObject;
+
+class Helper {
+ public:
+  // Screen width over height in pixels.
+  static float screenRatio();
+  // A squarer, tablet-like screen (ratio below 1.5).
+  static bool isIpad();
+  // Keeps only digits and '.', then parses a decimal integer. Throws std::invalid_argument
+  // when nothing usable is left (empty, or a '.' in it) and std::out_of_range on overflow.
+  static int GetIntFromString(std::string_view text);
+  // First character upper-cased, the rest unchanged.
+  static std::string ToTitleCase(std::string text);
+  // World x at 80 % of the way from the view's centre to its left edge.
+  static float X_Edge();
+  // Every descendant in pre-order (a child, its descendants, then the next child).
+  static std::vector<SceneObject*> AllChildsIn(const SceneObject& parent);
+  static void AddChilds(const SceneObject& parent, std::vector<SceneObject*>& list);
+  // Direct children in sibling order.
+  static std::vector<SceneObject*> ChildsIn(const SceneObject& parent);
+  // pivot + R * (point - pivot); R from Euler angles in degrees, applied z, then x, then y.
+  static Vec3 RotatePointAroundPivot(Vec3 point, Vec3 pivot, Vec3 angles);
+  // Gives the direct children a random sibling order.
+  static void ShuffleChildsOrderIn(SceneObject& parent);
+};
+
+}  // namespace pr
