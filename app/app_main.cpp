@@ -1,10 +1,33 @@
 #include "app/app_main.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/storage.h"
 
 namespace pr::app {
 
-int RunApp(int, char**) {
+int RunApp(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string error;
+  const std::optional<Options> options = ParseOptions(args, &error);
+  if (!options) {
+    std::fprintf(stderr, "playroom: %s\n%s", error.c_str(), OptionsHelp());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(OptionsHelp(), stdout);
+    return 0;
+  }
+  if (!options->logFile.empty() && !SetLogFile(options->logFile))
+    std::fprintf(stderr, "playroom: cannot write the log file %s\n", options->logFile.c_str());
+  if (!options->dataDir.empty()) SetDataPathOverride(options->dataDir);
+  if (options->seed) Random::Seed(*options->seed);
+
   std::puts("Playroom: nothing to show yet (the window arrives with the presentation layer).");
   return 0;
 }

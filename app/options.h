@@ -1,0 +1,32 @@
+#pragma once
+// The game binary's command line.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pr {
+
+struct Options {
+  struct Screenshot {
+    double time = 0;
+    std::string file;
+  };
+  bool help = false;
+  bool headless = false;
+  int width = 1280, height = 720;
+  std::string dataDir;
+  std::string logFile;
+  std::string scene;
+  std::optional<double> seconds;
+  std::vector<Screenshot> screenshots;
+  std::string recordFile;
+  std::string replayFile;
+  std::optional<unsigned long long> seed;
+};
+
+// Parses argv; on a bad or unknown option returns nullopt and sets *error.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error);
+
+const char* OptionsHelp();
+
+}  // namespace pr
