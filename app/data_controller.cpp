@@ -100,3 +100,17 @@ bool DataController::Write(const DataFile& data) {
 }
 
 }  // namespace pr
+
+// ---- scene data ----
+#include "platform/reflect.h"
+
+namespace pr {
+
+PR_REGISTER_COMPONENT(DataController) {
+  t.Field("audio_volume", &DataController::audio_volume);
+  t.Op("Save", &DataController::Save);
+  t.Op("Clear", &DataController::Clear);
+  t.Op("QuitApp", &DataController::QuitApp);
+}
+
+}  // namespace pr

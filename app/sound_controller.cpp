@@ -90,3 +90,32 @@ Routine SoundController::StartMusic() {
 }
 
 }  // namespace pr
+
+// ---- scene data ----
+#include "platform/asset_fields.h"
+
+namespace pr {
+
+PR_REGISTER_RECORD(SoundController::AudioData) {
+  t.Field("name", &SoundController::AudioData::name);
+  t.Field("clip", &SoundController::AudioData::clip);
+}
+PR_REGISTER_RECORD(SoundController::AudioListData) {
+  t.Field("name", &SoundController::AudioListData::name);
+  t.Field("clips", &SoundController::AudioListData::clips);
+}
+PR_REGISTER_COMPONENT(SoundController) {
+  t.Field("enableMusic", &SoundController::enableMusic);
+  t.Field("music", &SoundController::music);
+  t.Field("wrongSound", &SoundController::wrongSound);
+  t.Field("Clips", &SoundController::Clips);
+  t.Field("ClipLists", &SoundController::ClipLists);
+  t.Op("PlaySound", static_cast<void (SoundController::*)(const std::string&)>(
+                        &SoundController::PlaySound));
+  t.Op("PlayWrong", &SoundController::PlayWrong);
+  t.Op("UpdateVolume", &SoundController::UpdateVolume);
+  t.Op("SetMusicFadeOut", &SoundController::SetMusicFadeOut);
+  t.Op("PlayMusic", &SoundController::PlayMusic);
+}
+
+}  // namespace pr

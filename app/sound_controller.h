@@ -52,8 +52,7 @@ class SoundController : public Singleton<SoundController> {
   void PlayMusic();
   // Waits for the settings store, applies its volume, starts the music and fades it in.
   Routine StartMusic();
-
- private:
+  // Fades the music player's volume to `target` with the default easing.
   void FadeMusicTo(float target, float duration);
 };
 

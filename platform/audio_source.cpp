@@ -53,3 +53,21 @@ void AudioSource::OnDisable() { Stop(); }
 void AudioSource::OnDestroy() { Stop(); }
 
 }  // namespace pr
+
+// ---- scene data ----
+#include "platform/asset_fields.h"
+
+namespace pr {
+
+PR_REGISTER_COMPONENT(AudioSource) {
+  t.Property("clip", &AudioSource::SetClip);
+  t.Property("volume", &AudioSource::SetVolume);
+  t.Property("pitch", &AudioSource::SetPitch);
+  t.Property("loop", &AudioSource::SetLoop);
+  t.Field("spatialBlend", &AudioSource::spatialBlend);
+  t.Field("playOnAwake", &AudioSource::playOnAwake);
+  t.Op("Play", &AudioSource::Play);
+  t.Op("Stop", &AudioSource::Stop);
+}
+
+}  // namespace pr

@@ -69,3 +69,27 @@ bool PolygonCollider2D::OverlapPoint(Vec2 worldPoint) const {
 }
 
 }  // namespace pr
+
+// ---- scene data ----
+#include "platform/reflect.h"
+
+namespace pr {
+
+PR_REGISTER_COMPONENT(Collider2D) {
+  t.Field("offset", &Collider2D::offset);
+  t.Field("isTrigger", &Collider2D::isTrigger);
+}
+PR_REGISTER_COMPONENT(BoxCollider2D) {
+  t.Base<Collider2D>();
+  t.Field("size", &BoxCollider2D::size);
+}
+PR_REGISTER_COMPONENT(CircleCollider2D) {
+  t.Base<Collider2D>();
+  t.Field("radius", &CircleCollider2D::radius);
+}
+PR_REGISTER_COMPONENT(PolygonCollider2D) {
+  t.Base<Collider2D>();
+  t.Field("points", &PolygonCollider2D::points);
+}
+
+}  // namespace pr

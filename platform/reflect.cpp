@@ -207,9 +207,17 @@ void Registry::Settle() const {
         if (std::any_of(t->fields_.begin(), t->fields_.end(),
                         [&](const FieldInfo& own) { return own.name == f.name; }))
           continue;
-        auto inner = f.address;
-        fields.push_back(
-            {f.name, f.type, [inner, toBase](void* self) { return inner(toBase(self)); }});
+        FieldInfo inherited{f.name, f.type, nullptr, nullptr};
+        if (f.write) {
+          auto write = f.write;
+          inherited.write = [write, toBase](const Data& in, void* self, ReadContext& ctx) {
+            return write(in, toBase(self), ctx);
+          };
+        } else {
+          auto inner = f.address;
+          inherited.address = [inner, toBase](void* self) { return inner(toBase(self)); };
+        }
+        fields.push_back(std::move(inherited));
       }
       for (FieldInfo& own : t->fields_) fields.push_back(std::move(own));
       t->fields_ = std::move(fields);
@@ -385,7 +393,7 @@ bool ReadRecord(const Data& in, std::type_index type, void* out, ReadContext& ct
       ok = ctx.Error("unknown field");
       continue;
     }
-    ok = f->type->Read(value, f->address(out), ctx) && ok;
+    ok = f->Write(value, out, ctx) && ok;
   }
   return ok;
 }

@@ -383,6 +383,13 @@ struct FieldInfo {
   const ValueType* type = nullptr;
   // The field inside an instance (a pointer to the registered type, see ComponentType::Self).
   std::function<void*(void*)> address;
+  // Set instead of `address` for a property written through a setter.
+  std::function<bool(const Data&, void*, ReadContext&)> write;
+
+  // Writes `in` into the field of `self` (a pointer to the registered type).
+  bool Write(const Data& in, void* self, ReadContext& ctx) const {
+    return write ? write(in, self, ctx) : type->Read(in, address(self), ctx);
+  }
 };
 
 // Binds an operation's arguments: converted and checked now, held by the returned call.
@@ -526,6 +533,22 @@ class TypeBuilder {
     type_.fields_.push_back({std::move(name), ValueTypeOf<M>(), [member](void* self) -> void* {
                                return &(static_cast<C*>(static_cast<T*>(self))->*member);
                              }});
+    return *this;
+  }
+
+  // A value that scene data sets through a setter (the type keeps the value private).
+  template <class V, class C>
+  TypeBuilder& Property(std::string name, void (C::*setter)(V)) {
+    static_assert(std::is_base_of_v<C, T>, "the setter belongs to another type");
+    using Value = std::remove_cv_t<std::remove_reference_t<V>>;
+    FieldInfo f{std::move(name), ValueTypeOf<Value>(), nullptr, nullptr};
+    f.write = [setter](const Data& in, void* self, ReadContext& ctx) {
+      Value v{};
+      if (!ReadValue(in, v, ctx)) return false;
+      if (!ctx.checking()) (static_cast<C*>(static_cast<T*>(self))->*setter)(std::move(v));
+      return true;
+    };
+    type_.fields_.push_back(std::move(f));
     return *this;
   }
 

@@ -54,6 +54,25 @@ std::string Resources::AssetPath(std::string_view relative) {
   return root + "/" + std::string(relative);
 }
 
+namespace {
+std::string& GeneratedRoot() {
+  static std::string root;
+  return root;
+}
+}  // namespace
+
+void Resources::SetGeneratedRoot(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  std::lock_guard<std::mutex> lock(GetStore().mutex);
+  GeneratedRoot() = std::move(path);
+}
+
+std::string Resources::GeneratedPath(std::string_view relative) {
+  std::lock_guard<std::mutex> lock(GetStore().mutex);
+  if (GeneratedRoot().empty()) return std::string(relative);
+  return GeneratedRoot() + "/" + std::string(relative);
+}
+
 bool Resources::ReadText(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;

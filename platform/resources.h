@@ -21,6 +21,10 @@ class Resources {
   static std::string AssetRoot();
   // <root>/<relative>.
   static std::string AssetPath(std::string_view relative);
+  // Assets made at build time (the synthesised sounds): <generated root>/<relative>.
+  static void SetGeneratedRoot(std::string path);
+  static std::string GeneratedPath(std::string_view relative);
+
   // Whole file as text; false when it cannot be read.
   static bool ReadText(const std::string& path, std::string& out);
 

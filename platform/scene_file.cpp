@@ -731,7 +731,7 @@ class Builder {
       void* self = type->Self(comp);
       for (const FieldValue& fv : w.data->fields) {
         ReadContext::Scope at(ctx, fv.field->name);
-        fv.field->type->Read(fv.value, fv.field->address(self), ctx);
+        fv.field->Write(fv.value, self, ctx);
       }
       if (ctx.errorCount() > 0) failed_ = true;
     }

@@ -110,12 +110,16 @@ std::shared_ptr<SceneLoadOperation> SceneManager::Start(std::string_view name, i
     return op;
   }
 #if PR_SCENE_READER_THREAD
-  // The queue keeps the operation alive until the reader has been joined.
-  SceneLoadOperation* raw = op.get();
-  try {
-    op->reader_ = std::thread([raw] { Read(*raw); });
-  } catch (const std::system_error&) {
+  if (readOnMainThread_) {
     Read(*op);
+  } else {
+    // The queue keeps the operation alive until the reader has been joined.
+    SceneLoadOperation* raw = op.get();
+    try {
+      op->reader_ = std::thread([raw] { Read(*raw); });
+    } catch (const std::system_error&) {
+      Read(*op);
+    }
   }
 #else
   Read(*op);

@@ -91,6 +91,11 @@ class SceneManager : public System {
 
   void EndOfFrame(Engine& engine) override;
 
+  // Reads and parses on the main thread when a load starts (progress then stands at 0.9 at
+  // once), so that fixed-step runs (tests, bots, screenshots) do not depend on how fast a
+  // thread happens to be. Off by default: the window build reads in the background.
+  void SetReadOnMainThread(bool on) { readOnMainThread_ = on; }
+
  private:
   std::shared_ptr<SceneLoadOperation> Start(std::string_view name, int buildIndex);
   static void Read(SceneLoadOperation& op);
@@ -102,6 +107,7 @@ class SceneManager : public System {
   std::vector<std::string> buildList_;
   std::deque<std::shared_ptr<SceneLoadOperation>> queue_;
   SceneManager* previous_ = nullptr;
+  bool readOnMainThread_ = false;
 };
 
 }  // namespace pr

@@ -1,0 +1,194 @@
+#include "app/loader.h"
+
+#include <cmath>
+
+#include "app/sound_controller.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/resources.h"
+#include "platform/scene_data.h"
+#include "platform/scene_manager.h"
+#include "platform/tween.h"
+
+namespace pr {
+
+Loader* Loader::Ensure() {
+  if (Loader* l = Instance()) return l;
+  const Template* t = Resources::LoadTemplate("Loader");
+  if (!t) return nullptr;
+  SceneObject* root = Instantiate(*t, nullptr);
+  return root ? root->GetComponent<Loader>() : nullptr;
+}
+
+void Loader::Awake() {
+  Loader* current = instance_.get();
+  if (!current) {
+    engine().DontDestroyOnLoad(gameObject());
+    instance_ = this;
+  } else if (current != this) {
+    engine().Destroy(gameObject());
+  }
+  engine().time().vSync = false;
+  engine().time().targetFrameRate = 60;
+}
+
+void Loader::Start() {
+  if (!elements.empty()) hole = elements[0];
+  if (const Camera* cam = Camera::Main()) {
+    const Vec3 a = cam->ViewportToWorldPoint({0, 0, 0});
+    const Vec3 b = cam->ViewportToWorldPoint({1, 1, 0});
+    const Vec3 d = b - a;
+    screenScale = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * 1.01f;
+  }
+  if (hole) hole->SetLocalScale({screenScale, screenScale, 0});
+  if (gameObject()->childCount() > 0) content = gameObject()->GetChild(0);
+  if (content) content->SetActive(false);
+}
+
+void Loader::Update() {
+  if (!loading) return;
+  if (const Camera* cam = Camera::Main()) {
+    const float s = cam->orthographicSize;
+    gameObject()->SetLocalScale({s / 3, s / 3, 0});
+    const Vec3 p = cam->gameObject()->position();
+    gameObject()->SetPosition({p.x, p.y, 0});
+  }
+  if (covered_ && asyncOperation && asyncOperation->failed()) RecoverFromFailedLoad();
+}
+
+void Loader::OnEnable() {
+  sceneLoadedToken_ = engine().AddSceneLoadedHandler([this](Scene& s) { OnSceneLoaded(s); });
+  focus_ = Input::AddFocusListener([this](bool focused) {
+    for (size_t i = 0; i < focusChanged.size(); ++i) focusChanged[i](focused);
+  });
+}
+
+void Loader::OnDisable() {
+  engine().RemoveSceneLoadedHandler(sceneLoadedToken_);
+  sceneLoadedToken_ = 0;
+  focus_.Reset();
+}
+
+void Loader::OnDestroy() {
+  if (instance_.get() == this) instance_ = nullptr;
+}
+
+void Loader::StartLoadScene(const std::string& sceneName) {
+  if (loading) return;
+  loading = true;
+  covered_ = false;
+  if (SceneManager* scenes = SceneManager::Current()) {
+    asyncOperation = scenes->LoadSceneAsync(sceneName);
+    asyncOperation->allowSceneActivation = false;
+  } else {
+    LogError("[MyLog] no scene manager to load " + sceneName);
+    asyncOperation = nullptr;
+  }
+  Collapse();
+  if (SoundController* sound = SoundController::Instance())
+    if (sound->musicSource) sound->FadeMusicTo(0, 0.75f);
+}
+
+void Loader::ReloadScene() {
+  SceneManager* scenes = SceneManager::Current();
+  StartLoadScene(scenes ? scenes->activeSceneName() : std::string());
+}
+
+void Loader::Collapse() {
+  if (content) content->SetActive(true);
+  const int n = static_cast<int>(elements.size());
+  const float S = screenScale, T = totalTime, d = elemsDelay;
+  const float D = T - d * static_cast<float>(n);
+  for (int i = 0; i < n; ++i) {
+    SceneObject* e = elements[static_cast<size_t>(i)].get();
+    if (!e) continue;
+    Tweens::Kill(e);
+    e->SetLocalScale({S, S, 0});
+    if (i > 0) {
+      const float to = n > 1 ? S / static_cast<float>(n - 1) * static_cast<float>(i) : S;
+      Tweens::Scale(e, to, D).SetDelay(d * static_cast<float>(i)).SetEase(curveCollapse);
+    } else {
+      Tweens::Scale(e, 0, D).SetEase(Ease::OutQuint);
+    }
+    SpiralDef spiral;
+    spiral.axis = {0, 0, 1};
+    spiral.mode = SpiralMode::ExpandThenContract;
+    spiral.speed = spiral_speed;
+    spiral.frequency = spiral_freq;
+    spiral.depth = 0;
+    spiral.snapping = false;
+    Tweens::Spiral(e, D, spiral).SetDelay(d * static_cast<float>(i));
+  }
+  Invoke("OnCollapsed", T, [this] { OnCollapsed(); });
+}
+
+void Loader::OnCollapsed() {
+  Tweens::KillAll();
+  covered_ = true;
+  if (!asyncOperation) {
+    RecoverFromFailedLoad();
+    return;
+  }
+  asyncOperation->allowSceneActivation = true;
+  if (asyncOperation->failed()) RecoverFromFailedLoad();
+}
+
+void Loader::RecoverFromFailedLoad() {
+  // A scene that cannot be loaded must not leave the screen covered: stay where we are.
+  const std::string name = asyncOperation ? asyncOperation->sceneName() : std::string();
+  LogError("[MyLog] scene \"" + name + "\" could not be loaded; staying on the current scene");
+  asyncOperation = nullptr;
+  covered_ = false;
+  Expand();
+}
+
+void Loader::OnSceneLoaded(Scene&) {
+  covered_ = false;
+  Expand();
+  for (size_t i = 0; i < sceneLoaded.size(); ++i) sceneLoaded[i]();
+}
+
+void Loader::Expand() {
+  const int n = static_cast<int>(elements.size());
+  const float S = screenScale, T = totalTime, d = elemsDelay;
+  const float D = T * 0.75f - d * static_cast<float>(n);
+  int j = 0;
+  for (int index = n - 1; index >= 0; --index, ++j) {
+    SceneObject* e = elements[static_cast<size_t>(index)].get();
+    if (!e) continue;
+    Tweens::Kill(e);
+    if (index > 0) {
+      Tweens::Scale(e, S, D).SetDelay(d * static_cast<float>(j)).SetEase(curveExpand);
+    } else {
+      Tweens::Scale(e, S, D / 1.5f).SetDelay(d * static_cast<float>(n - 1)).SetEase(Ease::InExpo);
+    }
+  }
+  Invoke("OnExpanded", T * 0.75f, [this] { OnExpanded(); });
+}
+
+void Loader::OnExpanded() {
+  loading = false;
+  if (content) content->SetActive(false);
+}
+
+}  // namespace pr
+
+// ---- scene data ----
+#include "platform/asset_fields.h"
+
+namespace pr {
+
+PR_REGISTER_COMPONENT(Loader) {
+  t.Field("totalTime", &Loader::totalTime);
+  t.Field("elemsDelay", &Loader::elemsDelay);
+  t.Field("spiral_speed", &Loader::spiral_speed);
+  t.Field("spiral_freq", &Loader::spiral_freq);
+  t.Field("elements", &Loader::elements);
+  t.Field("curveCollapse", &Loader::curveCollapse);
+  t.Field("curveExpand", &Loader::curveExpand);
+  t.Op("StartLoadScene", &Loader::StartLoadScene);
+  t.Op("ReloadScene", &Loader::ReloadScene);
+}
+
+}  // namespace pr
