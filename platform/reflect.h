@@ -530,9 +530,11 @@ class TypeBuilder {
   TypeBuilder& Field(std::string name, M C::*member) {
     static_assert(!std::is_function_v<M>, "Field takes a data member; use Op for functions");
     static_assert(std::is_base_of_v<C, T>, "the member belongs to another type");
-    type_.fields_.push_back({std::move(name), ValueTypeOf<M>(), [member](void* self) -> void* {
+    type_.fields_.push_back({std::move(name), ValueTypeOf<M>(),
+                             [member](void* self) -> void* {
                                return &(static_cast<C*>(static_cast<T*>(self))->*member);
-                             }});
+                             },
+                             nullptr});
     return *this;
   }
 
