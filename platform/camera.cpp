@@ -1,8 +1,10 @@
 #include "platform/camera.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/screen.h"
 
 namespace pr {
 
@@ -16,6 +18,9 @@ Camera* FirstEnabled(const Scene& scene) {
   }
   return nullptr;
 }
+
+// A zero or negative size would divide by zero; the view keeps a sliver instead.
+float HalfHeight(const Camera& c) { return std::max(c.orthographicSize, 1e-4f); }
 }  // namespace
 
 Camera* Camera::Main() {
@@ -27,6 +32,49 @@ Camera* Camera::Main() {
     if (s->isLoaded())
       if (Camera* c = FirstEnabled(*s)) return c;
   return nullptr;
+}
+
+float Camera::aspect() const {
+  return static_cast<float>(Screen::width()) / static_cast<float>(std::max(1, Screen::height()));
+}
+
+float Camera::pixelsPerUnit() const {
+  return static_cast<float>(Screen::height()) / (2 * HalfHeight(*this));
+}
+
+Vec2 Camera::viewSize() const {
+  const float h = 2 * HalfHeight(*this);
+  return {h * aspect(), h};
+}
+
+Vec2 Camera::viewCenter() const { return gameObject() ? gameObject()->position().xy() : Vec2{}; }
+
+WorldRect Camera::visibleRect() const {
+  const Vec2 c = viewCenter(), half = viewSize() * 0.5f;
+  return {c - half, c + half};
+}
+
+Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
+  const WorldRect r = visibleRect();
+  const float camZ = gameObject() ? gameObject()->position().z : 0;
+  return {(world.x - r.min.x) / r.width(), (world.y - r.min.y) / r.height(), world.z - camZ};
+}
+
+Vec3 Camera::ViewportToWorldPoint(Vec3 viewport) const {
+  const WorldRect r = visibleRect();
+  const float camZ = gameObject() ? gameObject()->position().z : 0;
+  return {r.min.x + viewport.x * r.width(), r.min.y + viewport.y * r.height(), camZ + viewport.z};
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
+  const Vec3 v = WorldToViewportPoint(world);
+  return {v.x * static_cast<float>(Screen::width()), v.y * static_cast<float>(Screen::height()),
+          v.z};
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+  return ViewportToWorldPoint({screen.x / static_cast<float>(Screen::width()),
+                               screen.y / static_cast<float>(Screen::height()), screen.z});
 }
 
 }  // namespace pr
