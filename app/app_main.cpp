@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/options.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -28,8 +29,9 @@ int RunApp(int argc, char** argv) {
   if (!options->dataDir.empty()) SetDataPathOverride(options->dataDir);
   if (options->seed) Random::Seed(*options->seed);
 
-  std::puts("Playroom: nothing to show yet (the window arrives with the presentation layer).");
-  return 0;
+  App app;
+  if (!app.Init(*options)) return 1;
+  return app.Run();
 }
 
 }  // namespace pr::app

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/iris.h"
 #include "app/sound_controller.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -59,6 +60,13 @@ void Loader::Update() {
 
 void Loader::OnEnable() {
   sceneLoadedToken_ = engine().AddSceneLoadedHandler([this](Scene& s) { OnSceneLoaded(s); });
+  // The iris draws above the world and every interface canvas.
+  if (RenderSystem* render = RenderSystem::Current())
+    overlay_ = render->AddOverlay(
+        [this](RenderContext& ctx) {
+          if (content && content->activeInHierarchy()) DrawIris(ctx, elements);
+        },
+        1 << 20);
   focus_ = Input::AddFocusListener([this](bool focused) {
     for (size_t i = 0; i < focusChanged.size(); ++i) focusChanged[i](focused);
   });
@@ -68,6 +76,7 @@ void Loader::OnDisable() {
   engine().RemoveSceneLoadedHandler(sceneLoadedToken_);
   sceneLoadedToken_ = 0;
   focus_.Reset();
+  overlay_.Reset();
 }
 
 void Loader::OnDestroy() {

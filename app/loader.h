@@ -11,6 +11,7 @@
 #include "platform/curve.h"
 #include "platform/input.h"
 #include "platform/object.h"
+#include "platform/render.h"
 
 namespace pr {
 
@@ -64,6 +65,7 @@ class Loader : public Component {
   static inline Ref<Loader> instance_;
   int sceneLoadedToken_ = 0;
   FocusListener focus_;
+  OverlayHandle overlay_;
   bool covered_ = false;
 };
 

@@ -1,0 +1,171 @@
+#include "app/app.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/audio.h"
+#include "platform/driver.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/resources.h"
+#include "platform/scene_manager.h"
+#include "platform/screen.h"
+#include "platform/ui_events.h"
+
+namespace pr {
+
+App::App() = default;
+
+App::~App() {
+  Shutdown();
+  recorder_.reset();
+  replayer_.reset();
+  scenes_.reset();
+  // Objects go before the systems that draw and deliver to them.
+  engine_.reset();
+  render_.reset();
+  events_.reset();
+  input_.reset();
+  if (ownsSdl_) SDL_Quit();
+}
+
+std::string App::FindAssetRoot() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (const char* env = std::getenv("PLAYROOM_ASSET_DIR"); env && *env) return env;
+  if (char* base = SDL_GetBasePath()) {
+    const std::string beside = std::string(base) + "assets";
+    SDL_free(base);
+    if (fs::is_directory(beside + "/scenes", ec)) return beside;
+  }
+#ifdef PLAYROOM_ASSET_DIR
+  return PLAYROOM_ASSET_DIR;
+#else
+  return "assets";
+#endif
+}
+
+bool App::Init(const Options& options) {
+  options_ = options;
+  shotTaken_.assign(options_.screenshots.size(), false);
+  if (SDL_Init(0) != 0) {
+    std::fprintf(stderr, "playroom: SDL could not start: %s\n", SDL_GetError());
+    return false;
+  }
+  ownsSdl_ = true;
+
+  const std::string assets = FindAssetRoot();
+  Resources::SetAssetRoot(assets);
+#ifdef PLAYROOM_GENERATED_DIR
+  Resources::SetGeneratedRoot(PLAYROOM_GENERATED_DIR);
+#else
+  Resources::SetGeneratedRoot(assets + "/generated");
+#endif
+
+  engine_ = std::make_unique<Engine>();
+  input_ = std::make_unique<InputSystem>();
+  engine_->AddSystem(input_.get());
+  events_ = std::make_unique<EventSystem>(*engine_);
+  render_ = std::make_unique<RenderSystem>(*engine_);
+  render_->SetArtRoot(assets + "/art");
+  const bool drawn = options_.headless
+                         ? render_->InitHeadless(options_.width, options_.height)
+                         : render_->InitWindow("Playroom", options_.width, options_.height);
+  if (!drawn) {
+    std::fprintf(stderr, "playroom: could not open the %s\n",
+                 options_.headless ? "off-screen surface" : "window");
+    return false;
+  }
+  if (!options_.headless) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(render_->window(), &w, &h);
+    input_->SetWindowSize(w, h);
+    Audio::OpenDevice();
+  }
+  Audio::Attach(*engine_);
+
+  if (!options_.recordFile.empty())
+    recorder_ = std::make_unique<InputRecorder>(*input_, options_.recordFile);
+  if (!options_.replayFile.empty()) {
+    replayer_ = std::make_unique<InputReplayer>(*input_, options_.replayFile);
+    if (!replayer_->ok()) return false;
+  }
+
+  scenes_ = std::make_unique<SceneManager>(*engine_);
+  // Fixed-step runs must not depend on how fast a reader thread is.
+  scenes_->SetReadOnMainThread(options_.headless);
+  const bool opened = options_.scene.empty() ? scenes_->LoadScene(0) : scenes_->LoadScene(options_.scene);
+  if (!opened) {
+    std::fprintf(stderr, "playroom: cannot open the scene %s (see the log)\n",
+                 options_.scene.empty() ? "at build index 0" : options_.scene.c_str());
+    return false;
+  }
+  return true;
+}
+
+void App::PumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) engine_->RequestQuit();
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      int w = 0, h = 0;
+      SDL_GetWindowSize(render_->window(), &w, &h);
+      input_->SetWindowSize(w, h);
+    }
+    input_->Feed(e);
+  }
+}
+
+void App::TakeDueScreenshots() {
+  const double now = engine_->time().time;
+  for (size_t i = 0; i < options_.screenshots.size(); ++i) {
+    if (shotTaken_[i] || now + 1e-6 < options_.screenshots[i].time) continue;
+    shotTaken_[i] = true;
+    if (render_->SaveScreenshot(options_.screenshots[i].file))
+      Log("Screenshot saved: " + options_.screenshots[i].file);
+    else
+      LogError("could not save the screenshot " + options_.screenshots[i].file);
+  }
+}
+
+bool App::Frame() {
+  if (options_.headless) {
+    engine_->Frame(kFixedStep);
+  } else {
+    // Real time: sleep to the frame rate, then step by the measured time.
+    using Clock = RealTimeDriver::Clock;
+    PumpEvents();
+    const auto wait =
+        RealTimeDriver::TimeToNextFrame(last_, Clock::now(), engine_->time().targetFrameRate);
+    if (wait > Clock::duration::zero()) std::this_thread::sleep_for(wait);
+    const Clock::time_point now = Clock::now();
+    engine_->Frame(std::chrono::duration<float>(now - last_).count());
+    last_ = now;
+  }
+  TakeDueScreenshots();
+  if (options_.seconds && engine_->time().time + 1e-6 >= *options_.seconds) return false;
+  return !engine_->quitRequested();
+}
+
+int App::Run() {
+  last_ = RealTimeDriver::Clock::now();
+  while (Frame()) {
+  }
+  Shutdown();
+  return 0;
+}
+
+void App::Shutdown() {
+  if (shutDown_ || !engine_) return;
+  shutDown_ = true;
+  engine_->NotifyApplicationQuit();
+}
+
+}  // namespace pr
