@@ -13,6 +13,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/pointer_events.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/scene_manager.h"
@@ -73,6 +74,11 @@ bool App::Init(const Options& options) {
   input_ = std::make_unique<InputSystem>();
   engine_->AddSystem(input_.get());
   events_ = std::make_unique<EventSystem>(*engine_);
+  // A press on an interface element does not also grab the world object behind it.
+  if (PointerDispatcher* colliders = input_->dispatcher())
+    colliders->SetInterfaceFilter([events = events_.get()](Vec2 p) {
+      return events->IsPointerOverInterface(p);
+    });
   render_ = std::make_unique<RenderSystem>(*engine_);
   render_->SetArtRoot(assets + "/art");
   const bool drawn = options_.headless

@@ -101,6 +101,18 @@ void DrawIris(RenderContext& ctx, const std::vector<ObjectRef>& shapes) {
     const Vec3 s = hole->lossyScale();
     holeRadius = look ? 0.5f * std::min(look->size.x * std::abs(s.x), look->size.y * std::abs(s.y)) : 0;
   }
+  // Each shape is drawn behind the next smaller one, so it only needs to be drawn outside
+  // a circle well inside that one: this keeps the overdraw near one screen.
+  constexpr float kInscribed = 0.66f;  // inner radius of the wavy shapes, as a share of half their size
+  const auto circleOf = [](SceneObject* o, Vec2& centre, float& radius) {
+    const IrisShape* look = o ? o->GetComponent<IrisShape>() : nullptr;
+    if (!look || !o->activeInHierarchy()) return false;
+    const Vec3 p = o->position();
+    const Vec3 sc = o->lossyScale();
+    centre = {p.x, p.y};
+    radius = 0.5f * std::min(look->size.x * std::abs(sc.x), look->size.y * std::abs(sc.y));
+    return true;
+  };
   std::vector<Vec2> positions, uvs;
   std::vector<int> indices;
   std::vector<Vertex> vertices;
@@ -120,7 +132,20 @@ void DrawIris(RenderContext& ctx, const std::vector<ObjectRef>& shapes) {
     const Texture* t = ctx.textures().Art(look->sprite, px, 0.01f);
     if (!t) continue;
     const Affine2 toLocal = xf.Inverse();
-    const Vec2 c = toLocal.Apply(holeCentre);
+    Vec2 cutCentre = holeCentre;
+    float cutRadius = holeRadius;
+    Vec2 front;
+    float frontRadius = 0;
+    if (i >= 2 && circleOf(shapes[i - 1].get(), front, frontRadius)) {
+      frontRadius *= kInscribed;
+      const float dx = front.x - holeCentre.x, dy = front.y - holeCentre.y;
+      // Only when the smaller shape's inner circle holds the hole (so the hole stays cut).
+      if (frontRadius > holeRadius && std::sqrt(dx * dx + dy * dy) + holeRadius <= frontRadius) {
+        cutCentre = front;
+        cutRadius = frontRadius;
+      }
+    }
+    const Vec2 c = toLocal.Apply(cutCentre);
     // The visible part: the view (a little larger) in the shape's own units.
     Vec2 lo{-1e30f, -1e30f}, hi{1e30f, 1e30f};
     if (const Camera* cam = ctx.camera()) {
@@ -135,7 +160,7 @@ void DrawIris(RenderContext& ctx, const std::vector<ObjectRef>& shapes) {
         hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
       }
     }
-    HoledQuad(look->size, lo, hi, c, holeRadius / uniform, positions, uvs, indices);
+    HoledQuad(look->size, lo, hi, c, cutRadius / uniform, positions, uvs, indices);
     if (indices.empty()) continue;
     vertices.resize(positions.size());
     for (size_t k = 0; k < positions.size(); ++k)

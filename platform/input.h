@@ -171,6 +171,7 @@ class InputSystem : public System {
 
   const std::vector<Touch>& touches() const { return touches_; }
   const PointerDispatcher* dispatcher() const { return dispatcher_.get(); }
+  PointerDispatcher* dispatcher() { return dispatcher_.get(); }
 
  private:
   friend class Input;

@@ -130,6 +130,7 @@ void PointerDispatcher::Deliver(Engine& engine, const std::vector<Touch>& touche
     switch (t.phase) {
       case TouchPhase::Began: {
         if (it != presses_.end()) presses_.erase(it);
+        if (overInterface_ && overInterface_(t.position)) break;
         Collider2D* hit = hitAt(data);
         if (!hit) break;
         Press press{t.fingerId, hit->gameObject(), {}};

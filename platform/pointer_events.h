@@ -7,6 +7,7 @@
 // pointer gets only OnPointerUp). Each pointer holds its own object. The pressed object is
 // held by reference: destroyed, it simply stops receiving.
 #include <utility>
+#include <functional>
 #include <vector>
 
 #include "platform/math.h"
@@ -64,6 +65,11 @@ class PointerDispatcher {
   ObjectRef Pressed(int pointerId) const;
   // Forgets every press without sending anything.
   void Clear() { presses_.clear(); }
+  // A press for which `overInterface(screen point)` is true goes to the interface, not to
+  // the colliders behind it.
+  void SetInterfaceFilter(std::function<bool(Vec2)> overInterface) {
+    overInterface_ = std::move(overInterface);
+  }
 
  private:
   struct Press {
@@ -76,6 +82,7 @@ class PointerDispatcher {
   static void Send(const Press& press, Method method, const PointerEventData& data);
 
   std::vector<Press> presses_;
+  std::function<bool(Vec2)> overInterface_;
 };
 
 }  // namespace pr
