@@ -28,12 +28,15 @@ App::~App() {
   Shutdown();
   recorder_.reset();
   replayer_.reset();
+  // Objects go first, while the systems they draw and listen through still exist; then the
+  // systems leave the engine, then the engine goes.
+  if (engine_) engine_->DestroyAllObjects();
   scenes_.reset();
-  // Objects go before the systems that draw and deliver to them.
-  engine_.reset();
   render_.reset();
   events_.reset();
+  if (engine_ && input_) engine_->RemoveSystem(input_.get());
   input_.reset();
+  engine_.reset();
   if (ownsSdl_) SDL_Quit();
 }
 

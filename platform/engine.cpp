@@ -215,6 +215,12 @@ void Engine::UnloadScene(Scene* scene) {
     unloadQueue_.push_back(scene);
 }
 
+void Engine::DestroyAllObjects() {
+  for (auto& s : scenes_)
+    for (auto& r : s->roots_) Destroy(r.get());
+  FlushDestroyed();
+}
+
 void Engine::NotifyApplicationQuit() {
   // Collect first: a quit handler may create or destroy objects.
   std::vector<ComponentId> ids;

@@ -83,6 +83,9 @@ class Engine {
   void Destroy(Component* component);
   // Frees everything marked now; the frame loop calls it, tests may too.
   void FlushDestroyed();
+  // Destroys and frees every object of every scene, the persistent one included (their
+  // destroy steps run now, while the systems they use still exist).
+  void DestroyAllObjects();
 
   // First component of type T on an active object of any loaded scene.
   template <class T>

@@ -24,8 +24,8 @@ class AppTest : public ::testing::Test {
   bool Start(const std::string& scene) {
     Options o;
     o.headless = true;
-    o.width = 640;
-    o.height = 360;
+    o.width = 320;  // small: the software renderer draws every frame
+    o.height = 180;
     o.scene = scene;
     return app.Init(o);
   }
@@ -68,7 +68,7 @@ TEST_F(AppTest, TappingPlayRunsTheTransitionAndAMissingGameLeavesTheMenuUsable) 
   behind->AddComponent<BoxCollider2D>()->size = {40, 40};
   Probe* probe = behind->AddComponent<Probe>();
 
-  Tap({320, 180 - 40 * (360.0f / 1080)});
+  Tap({160, 90 - 40 * (180.0f / 1080)});
   Loader* loader = Loader::Instance();
   ASSERT_NE(loader, nullptr);
   EXPECT_TRUE(loader->loading);
