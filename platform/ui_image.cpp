@@ -12,6 +12,8 @@ namespace pr {
 namespace {
 constexpr int kSettleFrames = 6;
 constexpr float kTolerance = 0.25f;
+// Rasters taller than this start at half size (see Raster).
+constexpr int kPreviewAbove = 540;
 constexpr int kMaxComposite = 2048;  // pixels per side of a CPU-made image
 
 Affine2 Translation(Vec2 t) { return {1, 0, 0, 1, t.x, t.y}; }
@@ -94,8 +96,12 @@ const Texture* Image::Raster(RenderContext& ctx, Vec2 natural, Vec2 pixelSize) {
       pick_.stableFrames = 0;
     }
   }
-  return ctx.textures().Art(sprite, height,
-                            pick_.stableFrames >= kSettleFrames ? 0.0f : kTolerance);
+  const bool settled = pick_.stableFrames >= kSettleFrames;
+  // Large art (a full-screen backdrop) starts from a half-size raster, so the first frame
+  // of a screen comes quickly; the exact raster follows once the size has settled.
+  if (!settled && height > kPreviewAbove)
+    return ctx.textures().Art(sprite, std::max(kPreviewAbove, height / 2), 1.0f);
+  return ctx.textures().Art(sprite, height, settled ? 0.0f : kTolerance);
 }
 
 void Image::DrawSolid(UiDrawContext& d, const Rect& r) {
