@@ -349,18 +349,7 @@ class Parser {
     for (auto& [key, value] : in.members()) {
       if (key == "name" || key == "template") continue;
       ReadContext::Scope at(ctx, key);
-      if (key == "active") {
-        bool b = true;
-        if (ReadValue(value, b, ctx)) out.active = b;
-      } else if (key == "position") {
-        Vec3 p;
-        if (ReadValue(value, p, ctx)) out.position = p;
-      } else if (key == "rotation") {
-        float r = 0;
-        if (ReadValue(value, r, ctx)) out.rotation = r;
-      } else if (key == "scale") {
-        Vec3 s;
-        if (ReadScale(value, s, ctx)) out.scale = s;
+      if (ReadTransformKey(key, value, ctx, out)) {
       } else if (key == "components") {
         if (!value.isArray()) {
           ctx.Error(std::string("expected a list, got ") + value.Describe());
@@ -433,6 +422,27 @@ class Parser {
       return true;
     }
     return ReadValue(in, out, ctx);
+  }
+
+  // The transform keys objects and overrides share; false for any other key.
+  template <class T>
+  static bool ReadTransformKey(const std::string& key, const Data& value, ReadContext& ctx, T& out) {
+    if (key == "active") {
+      bool b = true;
+      if (ReadValue(value, b, ctx)) out.active = b;
+    } else if (key == "position") {
+      Vec3 p;
+      if (ReadValue(value, p, ctx)) out.position = p;
+    } else if (key == "rotation") {
+      float r = 0;
+      if (ReadValue(value, r, ctx)) out.rotation = r;
+    } else if (key == "scale") {
+      Vec3 sc;
+      if (ReadScale(value, sc, ctx)) out.scale = sc;
+    } else {
+      return false;
+    }
+    return true;
   }
 
   // Reads "type", "enabled" and "fields" into `out` (overrides: type optional).
@@ -521,22 +531,7 @@ class Parser {
     ReadComponentKeys(in, out.component, ctx, out.where, true, [&](std::string& key, Data& value) {
       ReadContext::Scope at(ctx, key);
       if (key == "path") return true;
-      if (key == "active") {
-        bool b = true;
-        if (ReadValue(value, b, ctx)) out.active = b;
-      } else if (key == "position") {
-        Vec3 v;
-        if (ReadValue(value, v, ctx)) out.position = v;
-      } else if (key == "rotation") {
-        float r = 0;
-        if (ReadValue(value, r, ctx)) out.rotation = r;
-      } else if (key == "scale") {
-        Vec3 s;
-        if (ReadScale(value, s, ctx)) out.scale = s;
-      } else {
-        return false;
-      }
-      return true;
+      return ReadTransformKey(key, value, ctx, out);
     });
     if (out.component.enabled && !out.component.type) {
       ReadContext::Scope at(ctx, "enabled");
