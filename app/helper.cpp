@@ -7,6 +7,8 @@
 
 #include "app/extensions.h"
 #include "platform/camera.h"
+#include "platform/canvas.h"
+#include "platform/rect_transform.h"
 #include "platform/object.h"
 #include "platform/screen.h"
 
@@ -78,6 +80,12 @@ Vec3 Helper::RotatePointAroundPivot(Vec3 point, Vec3 pivot, Vec3 angles) {
   rotate(d.y, d.z, angles.x * kToRad);  // about x: y towards z
   rotate(d.z, d.x, angles.y * kToRad);  // about y: z towards x
   return pivot + d;
+}
+
+RectTransform* Helper::GetCanvasFromParent(const RectTransform& element) {
+  for (SceneObject* o = element.gameObject()->parent(); o; o = o->parent())
+    if (o->GetComponent<Canvas>()) return o->GetComponent<RectTransform>();
+  return nullptr;
 }
 
 void Helper::ShuffleChildsOrderIn(SceneObject& parent) {

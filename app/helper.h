@@ -10,6 +10,7 @@
 namespace pr {
 
 class SceneObject;
+class RectTransform;
 
 class Helper {
  public:
@@ -31,6 +32,9 @@ class Helper {
   static std::vector<SceneObject*> ChildsIn(const SceneObject& parent);
   // pivot + R * (point - pivot); R from Euler angles in degrees, applied z, then x, then y.
   static Vec3 RotatePointAroundPivot(Vec3 point, Vec3 pivot, Vec3 angles);
+  // The nearest ancestor of `element` (not the element itself) that carries a Canvas;
+  // nullptr when there is none.
+  static RectTransform* GetCanvasFromParent(const RectTransform& element);
   // Gives the direct children a random sibling order.
   static void ShuffleChildsOrderIn(SceneObject& parent);
 };

@@ -10,6 +10,8 @@
 #include "app/loop_arrays_and_lists.h"
 #include "app/singleton.h"
 #include "platform/camera.h"
+#include "platform/canvas.h"
+#include "platform/rect_transform.h"
 #include "platform/engine.h"
 #include "platform/random.h"
 #include "platform/screen.h"
@@ -165,6 +167,22 @@ TEST(Helper, ChildListsAndShuffle) {
     changed |= after != before;
   }
   EXPECT_TRUE(changed);
+}
+
+TEST(Helper, GetCanvasFromParentSkipsTheElementItself) {
+  Engine engine;
+  SceneObject* outer = engine.CreateObject("Outer");
+  outer->AddComponent<RectTransform>();
+  outer->AddComponent<Canvas>();
+  SceneObject* inner = engine.CreateObject("Inner", outer);
+  inner->AddComponent<RectTransform>();
+  inner->AddComponent<Canvas>();
+  SceneObject* panel = engine.CreateObject("Panel", inner);
+  auto* rect = panel->AddComponent<RectTransform>();
+  EXPECT_EQ(Helper::GetCanvasFromParent(*rect), inner->GetComponent<RectTransform>());
+  EXPECT_EQ(Helper::GetCanvasFromParent(*inner->GetComponent<RectTransform>()),
+            outer->GetComponent<RectTransform>());
+  EXPECT_EQ(Helper::GetCanvasFromParent(*outer->GetComponent<RectTransform>()), nullptr);
 }
 
 TEST(Helper, RotatePointAroundPivot) {
