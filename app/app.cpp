@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/monkey.h"
 #include "platform/audio.h"
 #include "platform/driver.h"
 #include "platform/engine.h"
@@ -28,6 +29,7 @@ App::~App() {
   Shutdown();
   recorder_.reset();
   replayer_.reset();
+  monkey_.reset();
   // Objects go first, while the systems they draw and listen through still exist; then the
   // systems leave the engine, then the engine goes.
   if (engine_) engine_->DestroyAllObjects();
@@ -107,6 +109,8 @@ bool App::Init(const Options& options) {
     if (!replayer_->ok()) return false;
   }
 
+  if (options_.monkey > 0) monkey_ = std::make_unique<Monkey>(options_.monkey);
+
   scenes_ = std::make_unique<SceneManager>(*engine_);
   // Fixed-step runs must not depend on how fast a reader thread is.
   scenes_->SetReadOnMainThread(options_.headless);
@@ -145,6 +149,7 @@ void App::TakeDueScreenshots() {
 }
 
 bool App::Frame() {
+  if (monkey_) monkey_->Step(*input_, render_->width(), render_->height());
   if (options_.headless) {
     engine_->Frame(kFixedStep);
   } else {
@@ -160,6 +165,7 @@ bool App::Frame() {
   }
   TakeDueScreenshots();
   if (options_.seconds && engine_->time().time + 1e-6 >= *options_.seconds) return false;
+  if (monkey_ && monkey_->done()) return false;
   return !engine_->quitRequested();
 }
 

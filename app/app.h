@@ -19,6 +19,7 @@ class InputSystem;
 class EventSystem;
 class InputRecorder;
 class InputReplayer;
+class Monkey;
 
 class App {
  public:
@@ -60,6 +61,7 @@ class App {
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<InputRecorder> recorder_;
   std::unique_ptr<InputReplayer> replayer_;
+  std::unique_ptr<Monkey> monkey_;
   std::vector<bool> shotTaken_;
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
   bool shutDown_ = false;

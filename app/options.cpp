@@ -49,6 +49,7 @@ const char* OptionsHelp() {
          "  --record FILE         record pointer input to FILE\n"
          "  --replay FILE         replay pointer input from FILE\n"
          "  --seed N              seed the random source (tests and replays)\n"
+         "  --monkey N            fire N random pointer events at whatever is showing\n"
          "  --help                show this text\n";
 }
 
@@ -95,6 +96,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.recordFile) || o.recordFile.empty()) return fail("--record needs a file");
     } else if (a == "--replay") {
       if (!value(o.replayFile) || o.replayFile.empty()) return fail("--replay needs a file");
+    } else if (a == "--monkey") {
+      unsigned long long n = 0;
+      if (!value(v) || !ParseUnsigned(v, n) || n == 0) return fail("--monkey needs a number of events > 0");
+      o.monkey = n;
     } else if (a == "--seed") {
       unsigned long long s = 0;
       if (!value(v) || !ParseUnsigned(v, s)) return fail("--seed needs a whole number");

@@ -22,6 +22,8 @@ struct Options {
   std::string recordFile;
   std::string replayFile;
   std::optional<unsigned long long> seed;
+  // Random pointer events to fire (0: none).
+  unsigned long long monkey = 0;
 };
 
 // Parses argv; on a bad or unknown option returns nullopt and sets *error.
