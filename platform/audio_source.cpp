@@ -60,10 +60,10 @@ void AudioSource::OnDestroy() { Stop(); }
 namespace pr {
 
 PR_REGISTER_COMPONENT(AudioSource) {
-  t.Property("clip", &AudioSource::SetClip);
-  t.Property("volume", &AudioSource::SetVolume);
-  t.Property("pitch", &AudioSource::SetPitch);
-  t.Property("loop", &AudioSource::SetLoop);
+  t.Property("clip", &AudioSource::clip, &AudioSource::SetClip);
+  t.Property("volume", &AudioSource::volume, &AudioSource::SetVolume);
+  t.Property("pitch", &AudioSource::pitch, &AudioSource::SetPitch);
+  t.Property("loop", &AudioSource::loop, &AudioSource::SetLoop);
   t.Field("spatialBlend", &AudioSource::spatialBlend);
   t.Field("playOnAwake", &AudioSource::playOnAwake);
   t.Op("Play", &AudioSource::Play);

@@ -207,12 +207,18 @@ void Registry::Settle() const {
         if (std::any_of(t->fields_.begin(), t->fields_.end(),
                         [&](const FieldInfo& own) { return own.name == f.name; }))
           continue;
-        FieldInfo inherited{f.name, f.type, nullptr, nullptr};
+        FieldInfo inherited{f.name, f.type, nullptr, nullptr, nullptr};
         if (f.write) {
           auto write = f.write;
           inherited.write = [write, toBase](const Data& in, void* self, ReadContext& ctx) {
             return write(in, toBase(self), ctx);
           };
+          if (f.copy) {
+            auto copy = f.copy;
+            inherited.copy = [copy, toBase](void* dst, const void* src, const CloneMap& map) {
+              copy(toBase(dst), toBase(const_cast<void*>(src)), map);
+            };
+          }
         } else {
           auto inner = f.address;
           inherited.address = [inner, toBase](void* self) { return inner(toBase(self)); };
@@ -396,6 +402,23 @@ bool ReadRecord(const Data& in, std::type_index type, void* out, ReadContext& ct
     ok = f->Write(value, out, ctx) && ok;
   }
   return ok;
+}
+
+void CopyRecordFields(std::type_index type, void* dst, const void* src, const CloneMap& map) {
+  const RecordType* r = Registry::Get().FindRecord(type);
+  if (!r) return;
+  for (const FieldInfo& f : r->fields()) f.CopyBetween(dst, src, map);
+}
+
+Action CopyAction(const Action& src, const CloneMap& map) {
+  Action out;
+  for (const Action::Entry& e : src.entries()) {
+    Action::Entry copy = e;
+    copy.object = map.Object(e.object);
+    copy.component = map.Component(e.component);
+    out.Add(std::move(copy));
+  }
+  return out;
 }
 
 }  // namespace reflect_detail

@@ -134,6 +134,15 @@ class ReadContext {
   int errorCount_ = 0;
 };
 
+// Maps the objects and components of an original subtree to their copies (others map to
+// themselves), so that references inside a copied subtree point into the copy.
+class CloneMap {
+ public:
+  virtual ~CloneMap() = default;
+  virtual ObjectId Object(ObjectId original) const = 0;
+  virtual ComponentId Component(ComponentId original) const = 0;
+};
+
 // ---- value codecs ----
 
 // How a C++ type is read from scene data. Specialise it (fully) for a new kind:
@@ -168,7 +177,19 @@ class ValueType {
   virtual bool Read(const Data& in, void* out, ReadContext& ctx) const = 0;
   // Reads into a scratch value (parse-time checks).
   virtual bool Check(const Data& in, ReadContext& ctx) const = 0;
+  // Copies a value of this type, references mapped through `map`.
+  virtual void Copy(void* dst, const void* src, const CloneMap& map) const = 0;
 };
+
+// Copies one value for a clone: a codec's own Copy (references, lists, records), else plain
+// assignment.
+template <class T>
+void CopyValue(T& dst, const T& src, const CloneMap& map) {
+  if constexpr (requires { FieldCodec<T>::Copy(dst, src, map); })
+    FieldCodec<T>::Copy(dst, src, map);
+  else if constexpr (std::is_copy_assignable_v<T>)
+    dst = src;
+}
 
 template <class T>
 const ValueType* ValueTypeOf();
@@ -192,6 +213,9 @@ class CodecValueType final : public ValueType {
     T scratch{};
     return FieldCodec<T>::Read(in, scratch, ctx);
   }
+  void Copy(void* dst, const void* src, const CloneMap& map) const override {
+    CopyValue(*static_cast<T*>(dst), *static_cast<const T*>(src), map);
+  }
 };
 
 template <class T>
@@ -210,6 +234,8 @@ bool ReadObjectPath(const Data& in, SceneObject*& found, ReadContext& ctx);
 bool ReportMissingComponent(const Data& in, const std::string& typeName, ReadContext& ctx);
 std::string ComponentName(std::type_index type, const std::string& fallback);
 bool ReadRecord(const Data& in, std::type_index type, void* out, ReadContext& ctx);
+void CopyRecordFields(std::type_index type, void* dst, const void* src, const CloneMap& map);
+Action CopyAction(const Action& src, const CloneMap& map);
 std::string RecordName(std::type_index type, const std::string& fallback);
 bool ExpectArray(const Data& in, ReadContext& ctx);
 }  // namespace reflect_detail
@@ -298,6 +324,9 @@ struct FieldCodec<ObjectRef> {
   static constexpr FieldKind kind = FieldKind::ObjectRef;
   static std::string Name() { return "ObjectRef"; }
   static bool Read(const Data& in, ObjectRef& out, ReadContext& ctx);
+  static void Copy(ObjectRef& dst, const ObjectRef& src, const CloneMap& map) {
+    dst = ObjectRef(map.Object(src.id()));
+  }
 };
 
 template <class T>
@@ -319,6 +348,10 @@ struct FieldCodec<Ref<T>> {
     out = c;
     return true;
   }
+  static void Copy(Ref<T>& dst, const Ref<T>& src, const CloneMap& map) {
+    Component* c = ComponentTable().Get(map.Component(src.id()));
+    dst = c ? dynamic_cast<T*>(c) : nullptr;
+  }
 };
 
 template <>
@@ -333,6 +366,9 @@ struct FieldCodec<Action> {
   static constexpr FieldKind kind = FieldKind::Action;
   static std::string Name() { return "Action"; }
   static bool Read(const Data& in, Action& out, ReadContext& ctx);
+  static void Copy(Action& dst, const Action& src, const CloneMap& map) {
+    dst = reflect_detail::CopyAction(src, map);
+  }
 };
 
 template <class T>
@@ -357,6 +393,14 @@ struct FieldCodec<std::vector<T>> {
     if (ok) out = std::move(values);
     return ok;
   }
+  static void Copy(std::vector<T>& dst, const std::vector<T>& src, const CloneMap& map) {
+    if constexpr (std::is_same_v<T, bool>) {
+      dst = src;
+    } else {
+      dst.resize(src.size());
+      for (size_t i = 0; i < src.size(); ++i) CopyValue(dst[i], src[i], map);
+    }
+  }
 };
 
 template <class T>
@@ -374,6 +418,10 @@ requires(std::is_class_v<T> && !IsSpecialFieldType<T>::value) struct FieldCodec<
   static bool Read(const Data& in, T& out, ReadContext& ctx) {
     return reflect_detail::ReadRecord(in, typeid(T), &out, ctx);
   }
+  static void Copy(T& dst, const T& src, const CloneMap& map) {
+    if constexpr (std::is_copy_assignable_v<T>) dst = src;
+    reflect_detail::CopyRecordFields(typeid(T), &dst, &src, map);
+  }
 };
 
 // ---- registered types ----
@@ -385,10 +433,21 @@ struct FieldInfo {
   std::function<void*(void*)> address;
   // Set instead of `address` for a property written through a setter.
   std::function<bool(const Data&, void*, ReadContext&)> write;
+  // For a property with a getter: copies it from one instance to another.
+  std::function<void(void* dst, const void* src, const CloneMap&)> copy;
 
   // Writes `in` into the field of `self` (a pointer to the registered type).
   bool Write(const Data& in, void* self, ReadContext& ctx) const {
     return write ? write(in, self, ctx) : type->Read(in, address(self), ctx);
+  }
+  // Copies the field from `src` to `dst` (pointers to the registered type); a setter-only
+  // property is not copied.
+  void CopyBetween(void* dst, const void* src, const CloneMap& map) const {
+    if (copy) {
+      copy(dst, src, map);
+    } else if (address) {
+      type->Copy(address(dst), address(const_cast<void*>(src)), map);
+    }
   }
 };
 
@@ -534,7 +593,7 @@ class TypeBuilder {
                              [member](void* self) -> void* {
                                return &(static_cast<C*>(static_cast<T*>(self))->*member);
                              },
-                             nullptr});
+                             nullptr, nullptr});
     return *this;
   }
 
@@ -543,7 +602,7 @@ class TypeBuilder {
   TypeBuilder& Property(std::string name, void (C::*setter)(V)) {
     static_assert(std::is_base_of_v<C, T>, "the setter belongs to another type");
     using Value = std::remove_cv_t<std::remove_reference_t<V>>;
-    FieldInfo f{std::move(name), ValueTypeOf<Value>(), nullptr, nullptr};
+    FieldInfo f{std::move(name), ValueTypeOf<Value>(), nullptr, nullptr, nullptr};
     f.write = [setter](const Data& in, void* self, ReadContext& ctx) {
       Value v{};
       if (!ReadValue(in, v, ctx)) return false;
@@ -551,6 +610,17 @@ class TypeBuilder {
       return true;
     };
     type_.fields_.push_back(std::move(f));
+    return *this;
+  }
+
+  // The same with a getter, so that copies of an object carry the value too.
+  template <class G, class V, class C, class C2>
+  TypeBuilder& Property(std::string name, G (C2::*getter)() const, void (C::*setter)(V)) {
+    Property(std::move(name), setter);
+    type_.fields_.back().copy = [getter, setter](void* dst, const void* src, const CloneMap&) {
+      const auto* from = static_cast<const C2*>(static_cast<const T*>(src));
+      (static_cast<C*>(static_cast<T*>(dst))->*setter)((from->*getter)());
+    };
     return *this;
   }
 
