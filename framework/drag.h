@@ -1,0 +1,138 @@
+#pragma once
+// Dragging pieces with the pointer. Drag follows the pointer while pressed (a world object
+// with a 2D collider, or an interface element with one); DragPlace adds one target spot:
+// near it the piece snaps in, dropped elsewhere it flies home and the wrong-answer sound
+// plays. DragPlace reports every step through four static events, to which the scene's
+// Game subscribes its handlers.
+//
+// Touch safety: a piece follows only the pointer that pressed it (a second finger on the same
+// piece is ignored), the pointer is kept inside the screen so a drag that leaves the window
+// cannot take a piece out of reach, and a press on a piece that is flying home stops the flight
+// and takes the piece from where it is.
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/pointer_events.h"
+#include "platform/routine.h"
+#include "platform/tween.h"
+
+namespace pr {
+
+class RectTransform;
+
+class Drag : public Component, public PointerHandler {
+ public:
+  Vec3 startPos{};
+  Vec3 startLocalPos{};
+  Vec3 currentPos{};
+  Vec3 offset{};
+  // Previous minus current pointer screen point of the last drag frame (pixels).
+  Vec3 deltaPos{};
+  Vec3 curScreenPoint{};
+  // Not reset at a press: the first drag frame's delta counts from the previous drag.
+  Vec3 lastScreenPoint{};
+  Vec2 anchoredStartPos{};
+  bool dragStarted = false;
+  bool canDrag = true;
+
+  // The object's interface rectangle, or nullptr for a plain world object.
+  RectTransform* rect() const;
+
+  // Records the home a rejected piece returns to (call once the pieces are laid out).
+  void UpdateStartValues();
+  // On the piece's sorting group if it has one, else its sprite, else its vector shape
+  // (else any renderer on it).
+  void SetSortingOrder(int order);
+
+  // Press, drag (every frame while held, moved or not) and release.
+  void OnPointerDown(const PointerEventData& e) override;
+  void OnPointerDrag(const PointerEventData& e) override;
+  void OnPointerUp(const PointerEventData& e) override;
+
+  void OnDisable() override;
+
+ protected:
+  // Whether `e` comes from the pointer that started the current drag.
+  bool IsDragPointer(const PointerEventData& e) const { return e.pointerId == pointerId_; }
+  // A press of another finger while the dragging one still holds the piece (ignored). A drag
+  // whose finger vanished without a release counts as over.
+  bool HeldByOtherPointer(const PointerEventData& e) const;
+  // The pointer's screen point, kept inside the screen.
+  static Vec3 ScreenPoint(const PointerEventData& e);
+  static Vec3 ScreenToWorld(Vec3 screen, const PointerEventData& e);
+
+  int pointerId_ = 0;
+};
+
+// A static multicast event of drag-and-place. Subscribing returns a token; dropping or
+// resetting the token unsubscribes. Handlers may subscribe or unsubscribe while it is raised.
+class DragEvent {
+ public:
+  using DragAction = std::function<void(SceneObject* transf)>;
+
+  class Subscription {
+   public:
+    Subscription() = default;
+    Subscription(Subscription&& o) noexcept
+        : event_(std::exchange(o.event_, nullptr)), id_(o.id_) {}
+    Subscription& operator=(Subscription&& o) noexcept;
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription() { Reset(); }
+    void Reset();
+    explicit operator bool() const { return event_ != nullptr; }
+
+   private:
+    friend class DragEvent;
+    Subscription(DragEvent* e, int id) : event_(e), id_(id) {}
+    DragEvent* event_ = nullptr;
+    int id_ = 0;
+  };
+
+  [[nodiscard]] Subscription Subscribe(DragAction action);
+  // Calls every subscriber in subscription order; nothing without subscribers.
+  void Raise(SceneObject* transf) const;
+  size_t subscriberCount() const { return handlers_.size(); }
+
+ private:
+  std::vector<std::pair<int, DragAction>> handlers_;
+  int nextId_ = 1;
+};
+
+class DragPlace : public Drag {
+ public:
+  // The signature of the four events: the scene node of the piece concerned.
+  using DragAction = DragEvent::DragAction;
+  using Event = DragEvent;
+
+  static inline Event StartDrag;
+  static inline Event StartPlacing;
+  static inline Event CancelPlacing;
+  static inline Event PlaceComplete;
+
+  ObjectRef place;
+  // World distance to `place` at the last drag frame.
+  float distanceToPlace = 0;
+  bool placed = false;
+  bool punchScale = true;
+  // True: snaps during the drag as soon as it is near; false: only when released near.
+  bool autoPlace = true;
+
+  void OnPointerDown(const PointerEventData& e) override;
+  void OnPointerDrag(const PointerEventData& e) override;
+  void OnPointerUp(const PointerEventData& e) override;
+  // Snaps the piece into `place` (once: nothing when already placed).
+  virtual Routine PlaceItem();
+
+  void RestoreSortingOrder() { SetSortingOrder(0); }
+  // Free again: draggable, not placed, collider on.
+  void Reactivate();
+
+ private:
+  TweenRef returnTween_;
+};
+
+}  // namespace pr
