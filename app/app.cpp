@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/autoplay.h"
 #include "app/monkey.h"
 #include "platform/audio.h"
 #include "platform/driver.h"
@@ -30,6 +31,7 @@ App::~App() {
   recorder_.reset();
   replayer_.reset();
   monkey_.reset();
+  autoplay_.reset();
   // Objects go first, while the systems they draw and listen through still exist; then the
   // systems leave the engine, then the engine goes.
   if (engine_) engine_->DestroyAllObjects();
@@ -114,6 +116,9 @@ bool App::Init(const Options& options) {
   scenes_ = std::make_unique<SceneManager>(*engine_);
   // Fixed-step runs must not depend on how fast a reader thread is.
   scenes_->SetReadOnMainThread(options_.headless);
+  if (options_.autoplay)
+    autoplay_ = std::make_unique<Autoplay>(*engine_, *input_, *scenes_,
+                                           options_.scene.empty() ? "halves" : options_.scene);
   const bool opened = options_.scene.empty() ? scenes_->LoadScene(0) : scenes_->LoadScene(options_.scene);
   if (!opened) {
     std::fprintf(stderr, "playroom: cannot open the scene %s (see the log)\n",
@@ -150,6 +155,7 @@ void App::TakeDueScreenshots() {
 
 bool App::Frame() {
   if (monkey_) monkey_->Step(*input_, render_->width(), render_->height());
+  if (autoplay_) autoplay_->Step();
   if (options_.headless) {
     engine_->Frame(kFixedStep);
   } else {
@@ -164,7 +170,20 @@ bool App::Frame() {
     last_ = now;
   }
   TakeDueScreenshots();
-  if (options_.seconds && engine_->time().time + 1e-6 >= *options_.seconds) return false;
+  if (autoplay_ && autoplay_->done()) {
+    std::printf("autoplay: played to the end in %.1f s of game time\n", engine_->time().time);
+    return false;
+  }
+  // The bot has a time limit: --seconds, else five minutes of game time.
+  const double limit = options_.seconds ? *options_.seconds : (autoplay_ ? 300.0 : -1.0);
+  if (limit >= 0 && engine_->time().time + 1e-6 >= limit) {
+    if (autoplay_) {
+      std::fprintf(stderr, "autoplay: not finished after %.1f s: %s\n", limit,
+                   autoplay_->where().c_str());
+      status_ = 1;
+    }
+    return false;
+  }
   if (monkey_ && monkey_->done()) return false;
   return !engine_->quitRequested();
 }
@@ -174,7 +193,7 @@ int App::Run() {
   while (Frame()) {
   }
   Shutdown();
-  return 0;
+  return status_;
 }
 
 void App::Shutdown() {

@@ -20,6 +20,7 @@ class EventSystem;
 class InputRecorder;
 class InputReplayer;
 class Monkey;
+class Autoplay;
 
 class App {
  public:
@@ -40,6 +41,8 @@ class App {
   void Shutdown();
 
   Engine& engine() { return *engine_; }
+  // The bot, when the options ask for one.
+  Autoplay* autoplay() { return autoplay_.get(); }
   SceneManager& scenes() { return *scenes_; }
   RenderSystem& render() { return *render_; }
   InputSystem& input() { return *input_; }
@@ -62,6 +65,8 @@ class App {
   std::unique_ptr<InputRecorder> recorder_;
   std::unique_ptr<InputReplayer> replayer_;
   std::unique_ptr<Monkey> monkey_;
+  std::unique_ptr<Autoplay> autoplay_;
+  int status_ = 0;
   std::vector<bool> shotTaken_;
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
   bool shutDown_ = false;

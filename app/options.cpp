@@ -50,6 +50,7 @@ const char* OptionsHelp() {
          "  --replay FILE         replay pointer input from FILE\n"
          "  --seed N              seed the random source (tests and replays)\n"
          "  --monkey N            fire N random pointer events at whatever is showing\n"
+         "  --autoplay            play the scene (--scene, default halves) to its end, then exit\n"
          "  --help                show this text\n";
 }
 
@@ -96,6 +97,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.recordFile) || o.recordFile.empty()) return fail("--record needs a file");
     } else if (a == "--replay") {
       if (!value(o.replayFile) || o.replayFile.empty()) return fail("--replay needs a file");
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
     } else if (a == "--monkey") {
       unsigned long long n = 0;
       if (!value(v) || !ParseUnsigned(v, n) || n == 0) return fail("--monkey needs a number of events > 0");

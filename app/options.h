@@ -24,6 +24,8 @@ struct Options {
   std::optional<unsigned long long> seed;
   // Random pointer events to fire (0: none).
   unsigned long long monkey = 0;
+  // Play the scene to its end like a child would, then exit (status 1 if that fails).
+  bool autoplay = false;
 };
 
 // Parses argv; on a bad or unknown option returns nullopt and sets *error.
