@@ -99,9 +99,12 @@ void Autoplay::Plan() {
         phase_ = Phase::Playing;
         return;
       }
-      if (scene == "menu" && loader && ++idleFrames_ > 30) {
+      // In the menu: tap the button that opens the game.
+      if (scene == "menu" && ++idleFrames_ > 30) {
         idleFrames_ = 0;
-        loader->StartLoadScene(gameScene_);  // until the menu's own buttons exist
+        if (Scene* menu = engine_.activeScene())
+          if (SceneObject* button = menu->FindDeep("PlayButton"))
+            if (auto* rect = button->GetComponent<RectTransform>()) Tap(ScreenCentre(rect));
       }
       return;
     case Phase::Playing: {
