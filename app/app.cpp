@@ -117,8 +117,11 @@ bool App::Init(const Options& options) {
   // Fixed-step runs must not depend on how fast a reader thread is.
   scenes_->SetReadOnMainThread(options_.headless);
   if (options_.autoplay)
-    autoplay_ = std::make_unique<Autoplay>(*engine_, *input_, *scenes_,
-                                           options_.scene.empty() ? "halves" : options_.scene);
+    // Started on the splash or the menu, the bot opens its game (halves until more exist).
+    autoplay_ = std::make_unique<Autoplay>(
+        *engine_, *input_, *scenes_,
+        options_.scene.empty() || scenes_->BuildIndexOf(options_.scene) >= 0 ? "halves"
+                                                                              : options_.scene);
   const bool opened = options_.scene.empty() ? scenes_->LoadScene(0) : scenes_->LoadScene(options_.scene);
   if (!opened) {
     std::fprintf(stderr, "playroom: cannot open the scene %s (see the log)\n",

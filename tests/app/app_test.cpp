@@ -56,7 +56,7 @@ TEST_F(AppTest, SplashHandsOverToTheMenuAfterTwoSeconds) {
   EXPECT_NE(Loader::Instance(), nullptr);  // the menu makes the loader
 }
 
-TEST_F(AppTest, TappingPlayRunsTheTransitionAndAMissingGameLeavesTheMenuUsable) {
+TEST_F(AppTest, TappingPlayOpensTheGameThroughTheTransition) {
   ASSERT_TRUE(Start("menu"));
   Run(0.2);
   // A collider behind the button must not be pressed through it.
@@ -73,10 +73,10 @@ TEST_F(AppTest, TappingPlayRunsTheTransitionAndAMissingGameLeavesTheMenuUsable) 
   ASSERT_NE(loader, nullptr);
   EXPECT_TRUE(loader->loading);
   EXPECT_EQ(probe->presses, 0);
-  Run(3);
+  Run(3.5);
   EXPECT_FALSE(loader->loading);
-  EXPECT_EQ(app.scenes().activeSceneName(), "menu");
-  EXPECT_TRUE(log.Contains("could not be loaded"));
+  EXPECT_EQ(app.scenes().activeSceneName(), "halves");
+  EXPECT_EQ(Loader::Instance(), loader);
 }
 
 TEST(Iris, HoledQuadCoversTheBoxMinusTheHole) {

@@ -1,0 +1,38 @@
+// The bot plays the halves game from the menu to the celebration and back, through the same
+// pointer input a finger produces.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/autoplay.h"
+#include "platform/engine.h"
+#include "platform/random.h"
+#include "platform/scene_manager.h"
+#include "tests/log_capture.h"
+#include "tests/temp_dir.h"
+
+namespace pr {
+namespace {
+
+TEST(HalvesAutoplay, PlaysFromTheMenuToTheCelebrationAndBack) {
+  test::TempDataDir dir;
+  test::LogCapture log;
+  Random::Seed(5);
+  App app;
+  Options o;
+  o.headless = true;
+  o.width = 320;  // small: the software renderer draws every frame
+  o.height = 180;
+  o.scene = "menu";
+  o.autoplay = true;
+  o.seconds = 180;
+  ASSERT_TRUE(app.Init(o));
+  ASSERT_NE(app.autoplay(), nullptr);
+  // The bot opens the game itself from the menu; the default game is halves.
+  while (app.Frame()) {
+  }
+  EXPECT_TRUE(app.autoplay()->done()) << app.autoplay()->where();
+  EXPECT_EQ(app.scenes().activeSceneName(), "menu");
+}
+
+}  // namespace
+}  // namespace pr
