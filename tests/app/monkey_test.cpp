@@ -33,20 +33,25 @@ TEST(Monkey, FiresItsEventsAndLiftsEveryFinger) {
   engine.RemoveSystem(&input);
 }
 
-TEST(Monkey, TheSplashAndMenuSurviveRandomTapping) {
-  test::TempDataDir dir;
-  test::LogCapture log;
-  Random::Seed(11);
-  App app;
-  Options o;
-  o.headless = true;
-  o.width = 240;
-  o.height = 135;
-  o.monkey = 2500;
-  ASSERT_TRUE(app.Init(o));
-  int frames = 0;
-  while (app.Frame() && frames < 20000) ++frames;
-  EXPECT_LT(frames, 20000);  // ended because the events ran out, not by the limit
+// The splash into the menu (whose play button the monkey will hit now and then, following
+// the scene changes), and the halves game with its pieces, back and restart buttons.
+TEST(Monkey, ScreensSurviveRandomTapping) {
+  for (const char* scene : {"", "halves"}) {
+    test::TempDataDir dir;
+    test::LogCapture log;
+    Random::Seed(11);
+    App app;
+    Options o;
+    o.headless = true;
+    o.width = 240;
+    o.height = 135;
+    o.scene = scene;
+    o.monkey = 2500;
+    ASSERT_TRUE(app.Init(o)) << scene;
+    int frames = 0;
+    while (app.Frame() && frames < 20000) ++frames;
+    EXPECT_LT(frames, 20000) << scene;  // ended because the events ran out, not by the limit
+  }
 }
 
 }  // namespace
