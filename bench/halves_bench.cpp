@@ -1,0 +1,60 @@
+// The halves scene at its busiest: the celebration with every balloon, confetti and
+// particles. Update (everything but drawing) and drawing into a 1920x1080 software surface.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "app/app.h"
+#include "framework/game.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/storage.h"
+
+namespace pr {
+namespace {
+
+// Lays out the first set, starts the celebration and runs into it until the balloons fly.
+void Celebrating(App& app) {
+  SetLogQuiet(true);
+  const auto dir = std::filesystem::temp_directory_path() / "playroom-bench-data";
+  std::filesystem::create_directories(dir);
+  SetDataPathOverride(dir.string());
+  Options o;
+  o.headless = true;
+  o.width = 1920;
+  o.height = 1080;
+  o.scene = "halves";
+  app.Init(o);
+  for (int i = 0; i < 150; ++i) app.Frame();
+  if (Game* game = Game::Instance()) game->StartRoutine(game->CompleteGame());
+  for (int i = 0; i < 90; ++i) app.Frame();
+}
+
+void BM_HalvesCelebrationUpdate(benchmark::State& state) {
+  App app;
+  Celebrating(app);
+  Engine& engine = app.engine();
+  engine.RemoveSystem(&app.render());
+  for (auto _ : state) engine.Frame(kFixedStep);
+  engine.AddSystem(&app.render());
+}
+BENCHMARK(BM_HalvesCelebrationUpdate)->Unit(benchmark::kMicrosecond)->Iterations(120);
+
+void BM_HalvesCelebrationDraw(benchmark::State& state) {
+  App app;
+  Celebrating(app);
+  Engine& engine = app.engine();
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine.RemoveSystem(&app.render());
+    engine.Frame(kFixedStep);  // the scene moves on between draws
+    engine.AddSystem(&app.render());
+    state.ResumeTiming();
+    app.render().DrawFrame();
+  }
+}
+BENCHMARK(BM_HalvesCelebrationDraw)->Unit(benchmark::kMillisecond)->Iterations(120);
+
+}  // namespace
+}  // namespace pr
