@@ -257,6 +257,23 @@ Affine2 RenderContext::TexelToPixel(const Texture& texture, const Affine2& trans
                          -static_cast<float>(Texture::kBorder + src.y));
 }
 
+namespace {
+// The axis-aligned bounds of the source rectangle `src` placed by `m`.
+void QuadBounds(const Affine2& m, const raster::IntRect& src, float& minX, float& maxX,
+                float& minY, float& maxY) {
+  const float w = static_cast<float>(src.w), h = static_cast<float>(src.h);
+  const Vec2 corners[4] = {m.Apply({0, 0}), m.Apply({w, 0}), m.Apply({0, h}), m.Apply({w, h})};
+  minX = maxX = corners[0].x;
+  minY = maxY = corners[0].y;
+  for (const Vec2& c : corners) {
+    minX = std::min(minX, c.x);
+    maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y);
+    maxY = std::max(maxY, c.y);
+  }
+}
+}  // namespace
+
 void RenderContext::DrawTexture(const Texture* texture, const Affine2& transform, Vec2 size,
                                 const DrawOptions& options) {
   if (!texture || !renderer_ || !texture->valid() || !(options.tint.a > 0)) return;
@@ -267,19 +284,13 @@ void RenderContext::DrawTexture(const Texture* texture, const Affine2& transform
   const Affine2 m = ToSdl(options.space) * transform * QuadMatrix(src, size, options);
   if (!Finite(m)) return;
   // Cull what lies wholly off the target or is too thin to see.
-  const float w = static_cast<float>(src.w), h = static_cast<float>(src.h);
-  const Vec2 corners[4] = {m.Apply({0, 0}), m.Apply({w, 0}), m.Apply({0, h}), m.Apply({w, h})};
-  float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
-  for (const Vec2& c : corners) {
-    minX = std::min(minX, c.x);
-    maxX = std::max(maxX, c.x);
-    minY = std::min(minY, c.y);
-    maxY = std::max(maxY, c.y);
-  }
+  float minX, maxX, minY, maxY;
+  QuadBounds(m, src, minX, maxX, minY, maxY);
   if (maxX <= 0 || maxY <= 0 || minX >= static_cast<float>(width_) ||
       minY >= static_cast<float>(height_))
     return;
-  if (std::fabs(m.Determinant()) * w * h < 0.05f) return;
+  const float area = static_cast<float>(src.w) * static_cast<float>(src.h);
+  if (std::fabs(m.Determinant()) * area < 0.05f) return;
   ++stats_.draws;
   Color tint = options.tint;
   if (bakeTints_ && !(tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1)) {
@@ -433,15 +444,8 @@ void RenderContext::DrawQuadGeometry(const Texture& t, const Affine2& m, const r
 
 void RenderContext::DrawComposite(const Texture& t, const Affine2& m, const raster::IntRect& src,
                                   Color tint) {
-  const float w = static_cast<float>(src.w), h = static_cast<float>(src.h);
-  const Vec2 corners[4] = {m.Apply({0, 0}), m.Apply({w, 0}), m.Apply({0, h}), m.Apply({w, h})};
-  float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
-  for (const Vec2& c : corners) {
-    minX = std::min(minX, c.x);
-    maxX = std::max(maxX, c.x);
-    minY = std::min(minY, c.y);
-    maxY = std::max(maxY, c.y);
-  }
+  float minX, maxX, minY, maxY;
+  QuadBounds(m, src, minX, maxX, minY, maxY);
   // One pixel of margin holds the faded edge.
   const int ox = static_cast<int>(std::floor(minX)) - 1,
             oy = static_cast<int>(std::floor(minY)) - 1;
