@@ -50,7 +50,8 @@ SceneObject* CopyTree(const SceneObject& o, SceneObject* parent, Scene& scene, M
     const ComponentType* type = Registry::Get().TypeOf(*c);
     if (!type || !type->creatable()) {
       static std::set<std::string> warned;
-      const std::string name = ShortTypeName(typeid(*c));
+      const Component& unknown = *c;
+      const std::string name = ShortTypeName(typeid(unknown));
       if (warned.insert(name).second) LogWarning("Clone: " + name + " cannot be copied; left out");
       continue;
     }
