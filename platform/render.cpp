@@ -111,7 +111,10 @@ struct RenderContext::Composites {
     std::vector<uint32_t> pixels;
   };
   std::unordered_map<uint64_t, Entry> entries;
+  // Stretched draws seen, by key hash, with the last frame they were seen in.
+  std::unordered_map<uint64_t, uint64_t> candidates;
   std::vector<uint32_t> buffer;
+  std::vector<SDL_Vertex> vertices;  // DrawTriangles' converted vertices, kept between calls
   std::vector<raster::MaskLayer> shifted;
   struct TintedEntry {
     std::unique_ptr<Texture> texture;
@@ -124,6 +127,7 @@ struct RenderContext::Composites {
     for (auto& [hash, e] : entries)
       if (e.texture) SDL_DestroyTexture(e.texture);
     entries.clear();
+    candidates.clear();
     tinted.clear();
   }
   // A composite not drawn in this frame or the one before goes.
@@ -135,6 +139,12 @@ struct RenderContext::Composites {
       } else {
         ++it;
       }
+    }
+    for (auto it = candidates.begin(); it != candidates.end();) {
+      if (it->second + 1 < frame)
+        it = candidates.erase(it);
+      else
+        ++it;
     }
     for (auto it = tinted.begin(); it != tinted.end();) {
       if (it->second.lastUsed + 1 < frame)
@@ -258,6 +268,34 @@ Affine2 RenderContext::TexelToPixel(const Texture& texture, const Affine2& trans
 }
 
 namespace {
+// A rotated draw that turns a little each frame (a swaying balloon) would be resampled each
+// frame. Its angle is kept to steps that move its corners by under half a pixel and its centre
+// to whole pixels, so that nearby frames share one cached raster.
+Affine2 SnapRotation(const Affine2& m, const raster::IntRect& src) {
+  const float w = static_cast<float>(src.w), h = static_cast<float>(src.h);
+  const float radius = 0.5f * std::sqrt((m.a * m.a + m.c * m.c) * w * w +
+                                        (m.b * m.b + m.d * m.d) * h * h);
+  if (!(radius > 1) || !(radius < 1e6f)) return m;
+  float pow2 = 1;
+  while (pow2 < radius) pow2 *= 2;
+  const double step = std::clamp(1.0 / pow2, 0.1 * kDeg2Rad, 2.0 * kDeg2Rad);
+  const double angle = std::atan2(static_cast<double>(m.c), static_cast<double>(m.a));
+  const double snapped = std::round(angle / step) * step;
+  // The rest of the linear part (scale, skew, mirroring) with the angle taken out.
+  const double cs = std::cos(angle), sn = std::sin(angle);
+  auto keep = [](double v) { return std::round(v * 1024.0) / 1024.0; };
+  const double sa = keep(cs * m.a + sn * m.c), sb = keep(cs * m.b + sn * m.d);
+  const double sc = keep(-sn * m.a + cs * m.c), sd = keep(-sn * m.b + cs * m.d);
+  const double qc = std::cos(snapped), qs = std::sin(snapped);
+  Affine2 q{static_cast<float>(qc * sa - qs * sc), static_cast<float>(qc * sb - qs * sd),
+            static_cast<float>(qs * sa + qc * sc), static_cast<float>(qs * sb + qc * sd), 0, 0};
+  const Vec2 centre = m.Apply({w * 0.5f, h * 0.5f});
+  const Vec2 half = q.ApplyVector({w * 0.5f, h * 0.5f});
+  q.tx = std::round(centre.x) - half.x;
+  q.ty = std::round(centre.y) - half.y;
+  return q;
+}
+
 // The axis-aligned bounds of the source rectangle `src` placed by `m`.
 void QuadBounds(const Affine2& m, const raster::IntRect& src, float& minX, float& maxX,
                 float& minY, float& maxY) {
@@ -307,7 +345,7 @@ void RenderContext::DrawTexture(const Texture* texture, const Affine2& transform
   else if (axisAligned)
     DrawAxisAligned(*texture, m, src, fullContent, tint);
   else if (cpuTransforms_)
-    DrawComposite(*texture, m, src, tint);
+    DrawComposite(*texture, SnapRotation(m, src), src, tint);
   else
     DrawRotated(*texture, m, src, fullContent, tint);
 }
@@ -382,6 +420,20 @@ void RenderContext::DrawAxisAligned(const Texture& t, const Affine2& m, const ra
     BlitLayout(t.sdl(), t.layout(), dst.x - Texture::kBorder, dst.y - Texture::kBorder, tint);
     return;
   }
+  // The software renderer stretches slowly: a shrunk draw of a whole texture that stays put is
+  // resampled once onto exactly its destination rectangle and then copied from the cache.
+  // (Magnified or partial draws stay with SDL, which does not fade the edges of the source.)
+  const float sx = static_cast<float>(dst.w) / static_cast<float>(src.w);
+  const float sy = static_cast<float>(dst.h) / static_cast<float>(src.h);
+  if (cpuTransforms_ && fullContent && sx <= 1.05f && sy <= 1.05f) {
+    const Affine2 exact{flipH ? -sx : sx,
+                        0,
+                        0,
+                        flipV ? -sy : sy,
+                        static_cast<float>(flipH ? dst.x + dst.w : dst.x),
+                        static_cast<float>(flipV ? dst.y + dst.h : dst.y)};
+    if (DrawComposite(t, exact, src, tint, true)) return;
+  }
   const SDL_Rect s{src.x + Texture::kBorder, src.y + Texture::kBorder, src.w, src.h};
   const bool copy = t.opaque() && tint.a >= 1 && !flipped;
   ApplyTint(t.sdl(), tint, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -442,8 +494,8 @@ void RenderContext::DrawQuadGeometry(const Texture& t, const Affine2& m, const r
   SDL_RenderGeometry(renderer_, t.sdl(), verts, 4, indices, 6);
 }
 
-void RenderContext::DrawComposite(const Texture& t, const Affine2& m, const raster::IntRect& src,
-                                  Color tint) {
+bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const raster::IntRect& src,
+                                  Color tint, bool onlyRepeated) {
   float minX, maxX, minY, maxY;
   QuadBounds(m, src, minX, maxX, minY, maxY);
   // One pixel of margin holds the faded edge.
@@ -452,7 +504,7 @@ void RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
   const int ex = static_cast<int>(std::ceil(maxX)) + 1, ey = static_cast<int>(std::ceil(maxY)) + 1;
   const int cx0 = std::max(ox, 0), cy0 = std::max(oy, 0);
   const int cx1 = std::min(ex, width_), cy1 = std::min(ey, height_);
-  if (cx1 <= cx0 || cy1 <= cy0) return;
+  if (cx1 <= cx0 || cy1 <= cy0) return true;
 
   Composites::Key key;
   key.serial = t.serial();
@@ -476,7 +528,18 @@ void RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
     key.oy = oy;
   }
   Composites& cache = *composites_;
-  Composites::Entry& e = cache.entries[key.Hash()];
+  const uint64_t hash = key.Hash();
+  if (onlyRepeated) {
+    // Made only when the same draw comes again the next frame (what moves is left to SDL).
+    auto found = cache.entries.find(hash);
+    if (found == cache.entries.end() || !(found->second.key == key)) {
+      auto [seen, fresh] = cache.candidates.try_emplace(hash, frame_);
+      const bool repeated = !fresh && seen->second + 1 == frame_;
+      seen->second = frame_;
+      if (!repeated) return false;
+    }
+  }
+  Composites::Entry& e = cache.entries[hash];
   if (!e.texture || !(e.key == key)) {
     const int bw = key.cw, bh = key.ch;
     if (e.texture && (e.w != bw || e.h != bh)) {
@@ -486,7 +549,7 @@ void RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
     if (!e.texture) {
       e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_STREAMING, bw, bh);
-      if (!e.texture) return;
+      if (!e.texture) return false;
       e.w = bw;
       e.h = bh;
     }
@@ -523,13 +586,15 @@ void RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
   }
   e.lastUsed = frame_;
   BlitLayout(e.texture, e.layout, cx0, cy0, tint);
+  return true;
 }
 
 void RenderContext::DrawTriangles(const Texture* texture, std::span<const Vertex> vertices,
                                   std::span<const int> indices, Space space) {
   if (!renderer_ || vertices.empty()) return;
   const Affine2 m = ToSdl(space);
-  std::vector<SDL_Vertex> out(vertices.size());
+  std::vector<SDL_Vertex>& out = composites_->vertices;
+  out.resize(vertices.size());
   float us = 1, vs = 1, uo = 0, vo = 0;
   if (texture) {
     const raster::ImageView img = texture->image();

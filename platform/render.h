@@ -18,7 +18,8 @@
 //
 // The software renderer blends and modulates slowly, so there: tinted draws use cached tinted
 // copies, texel-for-texel draws skip their empty parts and copy their solid core unblended,
-// and rotated draws are resampled on the CPU once and cached while they keep still.
+// stretched draws that keep still are resampled on the CPU once and cached, and rotated draws
+// are resampled on the CPU and cached (angles in small steps, so a swaying one reuses them).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -134,7 +135,10 @@ class RenderContext {
                   Color tint);
   void DrawRotated(const Texture& t, const Affine2& m, const raster::IntRect& src, bool fullContent,
                    Color tint);
-  void DrawComposite(const Texture& t, const Affine2& m, const raster::IntRect& src, Color tint);
+  // False when nothing was drawn: with `onlyRepeated`, a draw not also made the frame before
+  // (the caller draws it another way); or when the composite cannot be made.
+  bool DrawComposite(const Texture& t, const Affine2& m, const raster::IntRect& src, Color tint,
+                     bool onlyRepeated = false);
   void DrawQuadGeometry(const Texture& t, const Affine2& m, const raster::IntRect& src, Color tint);
   void Begin(SDL_Renderer* renderer, TextureCache* textures, int width, int height,
              const Camera* camera, uint64_t frame, bool cpuTransforms, bool bakeTints);
