@@ -59,16 +59,7 @@ RectTransform* RectOn(const SceneObject* o) {
 
 // The screen bounds of an element's rectangle, its tree being synced.
 Rect ScreenBounds(const SceneObject* o, const RectTransform& rt, const Affine2& worldToScreen) {
-  const Rect r = rt.rect();
-  const Affine2 m = worldToScreen * o->LocalToWorld();
-  const Vec2 c[4] = {m.Apply(r.min()), m.Apply({r.x, r.y + r.height}), m.Apply(r.max()),
-                     m.Apply({r.x + r.width, r.y})};
-  Vec2 lo = c[0], hi = c[0];
-  for (const Vec2& p : c) {
-    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-  }
-  return Rect::MinMax(lo, hi);
+  return Rect::Bounds(worldToScreen * o->LocalToWorld(), rt.rect());
 }
 }  // namespace
 

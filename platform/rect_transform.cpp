@@ -10,6 +10,17 @@
 
 namespace pr {
 
+Rect Rect::Bounds(const Affine2& m, const Rect& r) {
+  const Vec2 c[4] = {m.Apply(r.min()), m.Apply({r.x, r.y + r.height}), m.Apply(r.max()),
+                     m.Apply({r.x + r.width, r.y})};
+  Vec2 lo = c[0], hi = c[0];
+  for (const Vec2& p : c) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  return MinMax(lo, hi);
+}
+
 Rect Rect::Intersect(const Rect& a, const Rect& b) {
   const Vec2 lo{std::max(a.x, b.x), std::max(a.y, b.y)};
   const Vec2 hi{std::min(a.x + a.width, b.x + b.width), std::min(a.y + a.height, b.y + b.height)};

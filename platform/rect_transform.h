@@ -37,6 +37,8 @@ struct Rect {
   static Rect MinMax(Vec2 min, Vec2 max) { return {min.x, min.y, max.x - min.x, max.y - min.y}; }
   // The overlap of two rectangles (empty, with zero size, when they do not meet).
   static Rect Intersect(const Rect& a, const Rect& b);
+  // The axis-aligned bounds of `r` placed by `m`.
+  static Rect Bounds(const Affine2& m, const Rect& r);
 };
 
 // Nine points of a rectangle, for text alignment and layout child alignment.

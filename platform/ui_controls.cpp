@@ -261,15 +261,7 @@ Rect ScrollRect::ContentBounds() {
   if (!c || !v) return {};
   c->SyncChain();
   const Affine2 m = v->gameObject()->LocalToWorld().Inverse() * c->gameObject()->LocalToWorld();
-  const Rect r = c->rect();
-  const Vec2 p[4] = {m.Apply(r.min()), m.Apply({r.x, r.y + r.height}), m.Apply(r.max()),
-                     m.Apply({r.x + r.width, r.y})};
-  Vec2 lo = p[0], hi = p[0];
-  for (const Vec2& q : p) {
-    lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
-    hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
-  }
-  return Rect::MinMax(lo, hi);
+  return Rect::Bounds(m, c->rect());
 }
 
 Vec2 ScrollRect::CalculateOffset(Vec2 delta) {
