@@ -117,7 +117,7 @@ void Autoplay::Plan() {
       }
       if (game->state != Game::State::Playing) return;
       auto it = Strategies().find(scene);
-      if (it != Strategies().end() && it->second(*this)) ++moves_;
+      if (it != Strategies().end()) it->second(*this);
       return;
     }
     case Phase::Celebrating: {
@@ -157,7 +157,6 @@ void Autoplay::Step() {
     case Act::Kind::Down:
       pointer_ = a.at;
       input_.PointerDown(0, pointer_);
-      down_ = true;
       queue_.pop_front();
       break;
     case Act::Kind::Move: {
@@ -169,7 +168,6 @@ void Autoplay::Step() {
     }
     case Act::Kind::Up:
       input_.PointerUp(0, pointer_);
-      down_ = false;
       queue_.pop_front();
       break;
     case Act::Kind::Wait:

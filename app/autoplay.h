@@ -59,10 +59,8 @@ class Autoplay {
   Phase phase_ = Phase::Opening;
   std::deque<Act> queue_;
   Vec2 pointer_;
-  bool down_ = false;
   int idleFrames_ = 0;
   int backTaps_ = 0;
-  uint64_t moves_ = 0;
 };
 
 }  // namespace pr

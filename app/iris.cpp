@@ -25,6 +25,18 @@ float ToEdge(Vec2 lo, Vec2 hi, Vec2 c, Vec2 dir) {
   return std::max(0.0f, t);
 }
 
+// The circle a shape fills in world units (its centre, half its smaller side); false when
+// the object has no iris look.
+bool ShapeCircle(const SceneObject& o, Vec2& centre, float& radius) {
+  const IrisShape* look = o.GetComponent<IrisShape>();
+  if (!look) return false;
+  const Vec3 p = o.position();
+  const Vec3 sc = o.lossyScale();
+  centre = {p.x, p.y};
+  radius = 0.5f * std::min(look->size.x * std::abs(sc.x), look->size.y * std::abs(sc.y));
+  return true;
+}
+
 }  // namespace
 
 void HoledQuad(Vec2 size, Vec2 lo, Vec2 hi, Vec2 c, float r, std::vector<Vec2>& positions,
@@ -95,24 +107,13 @@ void DrawIris(RenderContext& ctx, const std::vector<ObjectRef>& shapes) {
   Vec2 holeCentre;
   float holeRadius = 0;
   if (SceneObject* hole = shapes[0].get()) {
-    const IrisShape* look = hole->GetComponent<IrisShape>();
     const Vec3 p = hole->position();
     holeCentre = {p.x, p.y};
-    const Vec3 s = hole->lossyScale();
-    holeRadius = look ? 0.5f * std::min(look->size.x * std::abs(s.x), look->size.y * std::abs(s.y)) : 0;
+    ShapeCircle(*hole, holeCentre, holeRadius);
   }
   // Each shape is drawn behind the next smaller one, so it only needs to be drawn outside
   // a circle well inside that one: this keeps the overdraw near one screen.
   constexpr float kInscribed = 0.66f;  // inner radius of the wavy shapes, as a share of half their size
-  const auto circleOf = [](SceneObject* o, Vec2& centre, float& radius) {
-    const IrisShape* look = o ? o->GetComponent<IrisShape>() : nullptr;
-    if (!look || !o->activeInHierarchy()) return false;
-    const Vec3 p = o->position();
-    const Vec3 sc = o->lossyScale();
-    centre = {p.x, p.y};
-    radius = 0.5f * std::min(look->size.x * std::abs(sc.x), look->size.y * std::abs(sc.y));
-    return true;
-  };
   std::vector<Vec2> positions, uvs;
   std::vector<int> indices;
   std::vector<Vertex> vertices;
@@ -136,7 +137,8 @@ void DrawIris(RenderContext& ctx, const std::vector<ObjectRef>& shapes) {
     float cutRadius = holeRadius;
     Vec2 front;
     float frontRadius = 0;
-    if (i >= 2 && circleOf(shapes[i - 1].get(), front, frontRadius)) {
+    SceneObject* next = i >= 2 ? shapes[i - 1].get() : nullptr;
+    if (next && next->activeInHierarchy() && ShapeCircle(*next, front, frontRadius)) {
       frontRadius *= kInscribed;
       const float dx = front.x - holeCentre.x, dy = front.y - holeCentre.y;
       // Only when the smaller shape's inner circle holds the hole (so the hole stays cut).
