@@ -11,6 +11,7 @@
 #include "app/autoplay.h"
 #include "app/monkey.h"
 #include "platform/audio.h"
+#include "platform/device.h"
 #include "platform/driver.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -22,7 +23,24 @@
 #include "platform/screen.h"
 #include "platform/ui_events.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include "platform/ui_text.h"
+#endif
+
 namespace pr {
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// The browser reports no display density; CSS defines 96 pixels per inch, scaled by the
+// device pixel ratio the canvas is drawn at.
+void FollowDevicePixelRatio() {
+  Screen::SetDpi(96.0f * static_cast<float>(emscripten_get_device_pixel_ratio()));
+}
+}  // namespace
+#endif
 
 App::App() = default;
 
@@ -71,10 +89,18 @@ bool App::Init(const Options& options) {
 
   const std::string assets = FindAssetRoot();
   Resources::SetAssetRoot(assets);
-#ifdef PLAYROOM_GENERATED_DIR
+#if defined(PLAYROOM_GENERATED_DIR) && !defined(__EMSCRIPTEN__)
   Resources::SetGeneratedRoot(PLAYROOM_GENERATED_DIR);
 #else
   Resources::SetGeneratedRoot(assets + "/generated");
+#endif
+
+#ifdef __EMSCRIPTEN__
+  // The page packs the fonts under /fonts by their file names.
+  SetFontResolver([](const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    return "/fonts/" + (name.empty() ? std::string(kDefaultFontName) : name) + ".ttf";
+  });
 #endif
 
   engine_ = std::make_unique<Engine>();
@@ -96,10 +122,18 @@ bool App::Init(const Options& options) {
                  options_.headless ? "off-screen surface" : "window");
     return false;
   }
+  // A headless run (tests, bots) never starts a browser or a store: links are only logged.
+  SetUrlOpener(options_.headless ? UrlOpener([](const std::string& url) {
+    Log("[Device] not opened while headless: " + url);
+  })
+                                 : UrlOpener());
   if (!options_.headless) {
     int w = 0, h = 0;
     SDL_GetWindowSize(render_->window(), &w, &h);
     input_->SetWindowSize(w, h);
+#ifdef __EMSCRIPTEN__
+    FollowDevicePixelRatio();
+#endif
     Audio::OpenDevice();
   }
   Audio::Attach(*engine_);
@@ -115,12 +149,18 @@ bool App::Init(const Options& options) {
 
   scenes_ = std::make_unique<SceneManager>(*engine_);
   // Fixed-step runs must not depend on how fast a reader thread is.
+  // The browser build has no threads.
+#ifdef __EMSCRIPTEN__
+  scenes_->SetReadOnMainThread(true);
+#else
   scenes_->SetReadOnMainThread(options_.headless);
+#endif
   if (options_.autoplay)
-    // Started on the splash or the menu, the bot opens its game (halves until more exist).
+    // Started on the splash or the menu, the bot tours every game; started in a game, it
+    // plays that one.
     autoplay_ = std::make_unique<Autoplay>(
         *engine_, *input_, *scenes_,
-        options_.scene.empty() || scenes_->BuildIndexOf(options_.scene) >= 0 ? "halves"
+        options_.scene.empty() || scenes_->BuildIndexOf(options_.scene) >= 0 ? ""
                                                                               : options_.scene);
   const bool opened = options_.scene.empty() ? scenes_->LoadScene(0) : scenes_->LoadScene(options_.scene);
   if (!opened) {
@@ -139,6 +179,9 @@ void App::PumpEvents() {
       int w = 0, h = 0;
       SDL_GetWindowSize(render_->window(), &w, &h);
       input_->SetWindowSize(w, h);
+#ifdef __EMSCRIPTEN__
+      FollowDevicePixelRatio();
+#endif
     }
     input_->Feed(e);
   }
@@ -167,7 +210,12 @@ bool App::Frame() {
     PumpEvents();
     const auto wait =
         RealTimeDriver::TimeToNextFrame(last_, Clock::now(), engine_->time().targetFrameRate);
+    // The browser paces frames itself (animation frames); sleeping there would block it.
+#ifndef __EMSCRIPTEN__
     if (wait > Clock::duration::zero()) std::this_thread::sleep_for(wait);
+#else
+    (void)wait;
+#endif
     const Clock::time_point now = Clock::now();
     engine_->Frame(std::chrono::duration<float>(now - last_).count());
     last_ = now;
@@ -191,6 +239,31 @@ bool App::Frame() {
   return !engine_->quitRequested();
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser owns the loop: one frame per animation frame. The page learns of the first
+// frame and of the end through flags on Module (the test waits for them) and a log line.
+int App::Run() {
+  last_ = RealTimeDriver::Clock::now();
+  emscripten_set_main_loop_arg(
+      [](void* arg) {
+        App& app = *static_cast<App*>(arg);
+        static bool first = true;
+        const bool more = app.Frame();
+        if (first) {
+          first = false;
+          EM_ASM({ Module.playroomFirstFrame = performance.now(); });
+          Log("web: first frame");
+        }
+        if (more) return;
+        app.Shutdown();
+        emscripten_cancel_main_loop();
+        Log("web: the game ended with status " + std::to_string(app.status_));
+        EM_ASM({ Module.playroomExit = $0; }, app.status_);
+      },
+      this, 0, 1);
+  return status_;  // not reached: the loop above unwinds the caller
+}
+#else
 int App::Run() {
   last_ = RealTimeDriver::Clock::now();
   while (Frame()) {
@@ -198,6 +271,7 @@ int App::Run() {
   Shutdown();
   return status_;
 }
+#endif
 
 void App::Shutdown() {
   if (shutDown_ || !engine_) return;

@@ -29,7 +29,12 @@ int RunApp(int argc, char** argv) {
   if (!options->dataDir.empty()) SetDataPathOverride(options->dataDir);
   if (options->seed) Random::Seed(*options->seed);
 
+#ifdef __EMSCRIPTEN__
+  // The browser's main loop outlives this call (its stack unwinds): the app lives on the heap.
+  App& app = *new App;
+#else
   App app;
+#endif
   if (!app.Init(*options)) return 1;
   return app.Run();
 }

@@ -1,11 +1,18 @@
 #include "app/autoplay.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <filesystem>
 #include <map>
 #include <vector>
 
 #include "app/loader.h"
 #include "framework/game.h"
 #include "framework/victory.h"
+#include "menu/game_menu_item.h"
+#include "platform/resources.h"
+#include "platform/ui_controls.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -32,7 +39,75 @@ bool Autoplay::RegisterStrategy(const std::string& sceneName, Strategy strategy)
 }
 
 Autoplay::Autoplay(Engine& engine, InputSystem& input, SceneManager& scenes, std::string gameScene)
-    : engine_(engine), input_(input), scenes_(scenes), gameScene_(std::move(gameScene)) {}
+    : engine_(engine),
+      input_(input),
+      scenes_(scenes),
+      gameScene_(std::move(gameScene)),
+      tour_(gameScene_.empty()) {}
+
+const std::string& Autoplay::target() const {
+  static const std::string none;
+  if (!tour_) return gameScene_;
+  return next_ < games_.size() ? games_[next_] : none;
+}
+
+std::vector<std::string> Autoplay::BuiltGamesOfMenu() const {
+  std::vector<GameMenuItem*> items;
+  if (Scene* menu = engine_.activeScene())
+    for (const auto& root : menu->roots()) root->GetComponentsInChildren(items);
+  std::sort(items.begin(), items.end(), [](GameMenuItem* a, GameMenuItem* b) {
+    return a->gameObject()->position().x < b->gameObject()->position().x;
+  });
+  std::vector<std::string> games;
+  for (GameMenuItem* item : items) {
+    const std::string& code = item->codeName;
+    if (Resources::IsValidName(code) &&
+        std::filesystem::exists(Resources::AssetPath("scenes/" + code + ".json")))
+      games.push_back(code);
+  }
+  return games;
+}
+
+void Autoplay::OpenFromMenu() {
+  if (++idleFrames_ < 30) return;  // let the menu settle (and the row stop gliding)
+  Scene* menu = engine_.activeScene();
+  if (!menu) return;
+  if (tour_ && games_.empty()) {
+    games_ = BuiltGamesOfMenu();
+    next_ = 0;
+    if (games_.empty()) {
+      phase_ = Phase::Done;
+      return;
+    }
+  }
+  std::vector<GameMenuItem*> items;
+  for (const auto& root : menu->roots()) root->GetComponentsInChildren(items);
+  GameMenuItem* item = nullptr;
+  for (GameMenuItem* i : items)
+    if (i->codeName == target()) item = i;
+  if (!item) return;
+  auto* drag = item->GetComponent<RowDrag>();
+  ScrollRect* row = drag ? drag->scrollRect.get() : nullptr;
+  if (row && (row->dragging() || row->velocity().x != 0)) return;
+  idleFrames_ = 0;
+  const Vec2 at = WorldToScreen(item->gameObject()->position());
+  const float w = static_cast<float>(Screen::width());
+  const float h = static_cast<float>(Screen::height());
+  // The whole button on screen, or the row is dragged towards it.
+  const Camera* cam = Camera::Main();
+  const float half =
+      cam ? 0.5f * item->gameObject()->lossyScale().x * cam->pixelsPerUnit() : 0.1f * w;
+  if (row && (at.x - half < 0 || at.x + half > w)) {
+    // Drag the row on the background below it, towards the button's side.
+    const float shift = std::min(std::fabs(at.x - 0.5f * w), 0.6f * w);
+    const float dir = at.x > 0.5f * w ? -1.0f : 1.0f;
+    const float y = 0.1f * h;
+    Drag({0.5f * w - dir * shift * 0.5f, y}, {0.5f * w + dir * shift * 0.5f, y}, 30);
+    Wait(20);
+    return;
+  }
+  Tap(at);
+}
 
 void Autoplay::Tap(Vec2 at) {
   queue_.push_back({Act::Kind::Down, at, 1});
@@ -62,8 +137,12 @@ Vec2 Autoplay::WorldToScreen(Vec3 world) const {
 std::string Autoplay::where() const {
   static const char* names[] = {"opening the game", "playing", "popping balloons",
                                 "going back to the menu", "done"};
-  std::string s = std::string(names[static_cast<int>(phase_)]) + " in scene \"" +
-                  scenes_.activeSceneName() + "\"";
+  std::string s = std::string(names[static_cast<int>(phase_)]);
+  if (!target().empty()) s += " \"" + target() + "\"";
+  if (tour_ && !games_.empty())
+    s += " (game " + std::to_string(std::min(next_ + 1, games_.size())) + " of " +
+         std::to_string(games_.size()) + ")";
+  s += " in scene \"" + scenes_.activeSceneName() + "\"";
   if (const Game* g = Game::Instance())
     s += ", game state " + std::to_string(static_cast<int>(g->state));
   return s;
@@ -95,17 +174,12 @@ void Autoplay::Plan() {
   switch (phase_) {
     case Phase::Opening:
       if (transition) return;
-      if (scene == gameScene_) {
+      if (!target().empty() && scene == target()) {
         phase_ = Phase::Playing;
+        idleFrames_ = 0;
         return;
       }
-      // In the menu: tap the button that opens the game.
-      if (scene == "menu" && ++idleFrames_ > 30) {
-        idleFrames_ = 0;
-        if (Scene* menu = engine_.activeScene())
-          if (SceneObject* button = menu->FindDeep("PlayButton"))
-            if (auto* rect = button->GetComponent<RectTransform>()) Tap(ScreenCentre(rect));
-      }
+      if (scene == "menu") OpenFromMenu();
       return;
     case Phase::Playing: {
       Game* game = Game::Instance();
@@ -134,7 +208,9 @@ void Autoplay::Plan() {
     }
     case Phase::Leaving: {
       if (scene == "menu" && !transition) {
-        phase_ = Phase::Done;
+        backTaps_ = 0;
+        idleFrames_ = 0;
+        phase_ = tour_ && ++next_ < games_.size() ? Phase::Opening : Phase::Done;
         return;
       }
       Game* game = Game::Instance();

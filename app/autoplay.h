@@ -3,11 +3,14 @@
 // a finger produces (never by calling game code): each game registers a strategy that, while
 // the game lets the child act, queues the next gesture (drag a piece, tap a card). After the
 // celebration starts the bot pops balloons until the follow-up runs, then taps back twice.
-// From the menu it opens the game under test.
+// With a game named it plays that game once (opening it from the menu when it starts there).
+// Without one it tours the menu: it scrolls the row to each game of this build in turn, taps
+// its button, plays it, comes back, and is done after the last.
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/math.h"
 
@@ -32,11 +35,13 @@ class Autoplay {
   // Registered by each game for its scene name (static registration in the game's files).
   static bool RegisterStrategy(const std::string& sceneName, Strategy strategy);
 
+  // An empty `gameScene` tours every built game of the menu.
   Autoplay(Engine& engine, InputSystem& input, SceneManager& scenes, std::string gameScene);
 
   // Feeds this frame's pointer events; call before each engine frame.
   void Step();
-  // The game was played to its celebration, the follow-up ran and back led to the menu.
+  // Every game of the run was played to its celebration, the follow-up ran and back led to
+  // the menu.
   bool done() const { return phase_ == Phase::Done; }
   // Where the bot stands, for a message when it runs out of time.
   std::string where() const;
@@ -51,11 +56,20 @@ class Autoplay {
   enum class Phase { Opening, Playing, Celebrating, Leaving, Done };
   void Plan();
   bool PopABalloon();
+  // In the menu: brings the current game's button into view and taps it.
+  void OpenFromMenu();
+  // The games of the menu row whose scenes are in this build, left to right.
+  std::vector<std::string> BuiltGamesOfMenu() const;
+  // The game being played or opened now.
+  const std::string& target() const;
 
   Engine& engine_;
   InputSystem& input_;
   SceneManager& scenes_;
   std::string gameScene_;
+  bool tour_ = false;
+  std::vector<std::string> games_;  // the tour, once the menu was seen
+  size_t next_ = 0;                 // index into games_
   Phase phase_ = Phase::Opening;
   std::deque<Act> queue_;
   Vec2 pointer_;

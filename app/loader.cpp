@@ -1,8 +1,11 @@
 #include "app/loader.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "app/iris.h"
+#include "app/language.h"
+#include "app/notifications.h"
 #include "app/sound_controller.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -13,6 +16,33 @@
 #include "platform/tween.h"
 
 namespace pr {
+namespace {
+
+// A text of the language table; empty without a table or the key.
+std::string LanguageText(const std::string& key) {
+  const Language* language = Language::Instance();
+  return language ? language->GetString(key).value_or(std::string()) : std::string();
+}
+
+// Reminders to come back, set while the app is away: two, three and four weeks on.
+void ScheduleComebackReminders() {
+  const auto now = std::chrono::system_clock::now();
+  for (int days : {14, 21, 28}) {
+    Notifications* notifications = Notifications::Instance();
+    if (!notifications) return;
+    notifications->ScheduleNotification(LanguageText("n_stagnation_title"),
+                                        LanguageText("n_stagnation_text"),
+                                        now + std::chrono::hours(24 * days));
+  }
+}
+
+// The app is in use again: the reminders are not needed.
+void CancelComebackReminders() {
+  if (Notifications* notifications = Notifications::Instance())
+    notifications->CancelNotifications();
+}
+
+}  // namespace
 
 Loader* Loader::Ensure() {
   if (Loader* l = Instance()) return l;
@@ -27,6 +57,14 @@ void Loader::Awake() {
   if (!current) {
     engine().DontDestroyOnLoad(gameObject());
     instance_ = this;
+    focusChanged.push_back([](bool focused) {
+      if (focused) {
+        CancelComebackReminders();
+      } else {
+        ScheduleComebackReminders();
+      }
+    });
+    sceneLoaded.push_back(CancelComebackReminders);
   } else if (current != this) {
     engine().Destroy(gameObject());
   }

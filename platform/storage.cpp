@@ -14,6 +14,10 @@
 
 #include "platform/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 // File access uses POSIX calls: every target (Linux, the browser's file system, phones)
 // provides them, and they are the only portable way to reach fsync.
 
@@ -47,6 +51,11 @@ std::string ResolveDataPath(const std::string& override) {
     dir = override;
   } else if (const char* env = std::getenv("PLAYROOM_DATA_DIR"); env && *env) {
     dir = env;
+#ifdef __EMSCRIPTEN__
+  } else if (true) {
+    // The page mounts IndexedDB here before the game starts (web/pre.js).
+    dir = "/data";
+#endif
   } else if (char* pref = SDL_GetPrefPath("Playroom", "Playroom")) {
     dir = pref;
     SDL_free(pref);
@@ -204,6 +213,10 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes,
     return false;
   }
   SyncParentFolder(path);
+#ifdef __EMSCRIPTEN__
+  // Carries the browser's in-memory files over to IndexedDB (the page coalesces calls).
+  EM_ASM({ if (Module.playroomSyncData) Module.playroomSyncData(); });
+#endif
   return true;
 }
 

@@ -225,6 +225,7 @@ struct Text::Layout {
   bool ok = false;
   int lineHeight = 0, fontHeight = 0;
   int lines = 0;
+  bool brokeWord = false;  // a word longer than the line was broken inside
   float widthPx = 0, heightPx = 0;
   // A piece of a line rendered in one call; (x, y) is its surface's top-left corner in pixels
   // from the rectangle's top-left (y down).
@@ -343,7 +344,8 @@ struct LineRange {
 
 // Breaks one paragraph [p0, p1) into lines no wider than `wrap` pixels (0: no limit).
 void BreakParagraph(const std::vector<uint32_t>& cps, const std::vector<int>& fonts, size_t p0,
-                    size_t p1, float wrap, const Fonts2& f2, std::vector<LineRange>& out) {
+                    size_t p1, float wrap, const Fonts2& f2, std::vector<LineRange>& out,
+                    bool& brokeWord) {
   auto trimmed = [&](size_t a, size_t b) {
     while (b > a && IsSpace(cps[b - 1])) --b;
     return LineRange{a, b};
@@ -372,6 +374,7 @@ void BreakParagraph(const std::vector<uint32_t>& cps, const std::vector<int>& fo
       break;
     }
     size_t end = lastBreak > start ? lastBreak : k;  // a word longer than the line breaks inside
+    if (lastBreak == start) brokeWord = true;
     out.push_back(trimmed(start, end));
     start = end;
     while (start < p1 && IsSpace(cps[start])) ++start;
@@ -433,7 +436,7 @@ std::unique_ptr<Text::Layout> LayoutAt(const Text::Layout& proto, int px, bool t
     size_t p0 = 0;
     for (size_t i = 0; i <= cps.size(); ++i)
       if (i == cps.size() || cps[i] == '\n') {
-        BreakParagraph(cps, fonts, p0, i, wrap, f2, lines);
+        BreakParagraph(cps, fonts, p0, i, wrap, f2, lines, l->brokeWord);
         p0 = i + 1;
       }
   }
@@ -503,7 +506,7 @@ std::unique_ptr<Text::Layout> LayoutAt(const Text::Layout& proto, int px, bool t
 
 bool Fits(const Text::Layout& l) {
   const Rect& r = l.inputs.rect;
-  if (l.heightPx > r.height * l.scale + 0.5f) return false;
+  if (l.heightPx > r.height * l.scale + 0.5f || l.brokeWord) return false;
   return l.inputs.horizontal == HorizontalWrapMode::Wrap || l.widthPx <= r.width * l.scale + 0.5f;
 }
 

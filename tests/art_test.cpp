@@ -214,7 +214,17 @@ TEST(ArtTest, SetsAreCompleteWithTheirBoxes) {
       {"ui/panel.svg", "0 0 512 384"},          {"ui/slider_track.svg", "0 0 512 64"},
       {"ui/slider_fill.svg", "0 0 512 64"},     {"ui/slider_knob.svg", "0 0 128 128"},
       {"ui/hand_pointer.svg", "0 0 256 256"},   {"ui/balloon.svg", "0 0 200 240"},
-      {"ui/balloon_string.svg", "0 0 40 240"}};
+      {"ui/balloon_string.svg", "0 0 40 240"},  {"ui/button_rate.svg", "0 0 256 256"},
+      {"ui/button_privacy.svg", "0 0 256 256"}, {"ui/speaker.svg", "0 0 128 128"},
+      {"menu/menu_bg.svg", "0 0 1920 1080"},    {"menu/game_pairs.svg", "0 0 400 400"},
+      {"menu/game_logic.svg", "0 0 400 400"},   {"menu/game_puzzle.svg", "0 0 400 400"},
+      {"menu/game_memo.svg", "0 0 400 400"},    {"menu/game_tangram.svg", "0 0 400 400"},
+      {"menu/game_runner.svg", "0 0 400 400"},  {"menu/game_harvest.svg", "0 0 400 400"},
+      {"menu/game_driving.svg", "0 0 400 400"}, {"menu/game_snowman.svg", "0 0 400 400"},
+      {"menu/game_maze.svg", "0 0 400 400"},    {"menu/game_hedgehog.svg", "0 0 400 400"},
+      {"menu/game_halves.svg", "0 0 400 400"},  {"menu/game_bugs.svg", "0 0 400 400"},
+      {"menu/game_hammer.svg", "0 0 400 400"},  {"menu/game_yacht.svg", "0 0 400 400"},
+      {"menu/promo_colors.svg", "0 0 400 400"}, {"menu/promo_numbers.svg", "0 0 400 400"}};
   for (int i = 0; i < 7; ++i)
     pieces.push_back({"splash/letter_" + std::to_string(i) + ".svg", "0 0 200 240"});
   for (int i = 0; i < 10; ++i)

@@ -8,6 +8,10 @@
 
 #include "app/iris.h"
 #include "app/loader.h"
+#include "menu/parent_controller.h"
+#include "menu/ui_controller.h"
+#include "platform/camera.h"
+#include "platform/rect_transform.h"
 #include "platform/collider.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -56,23 +60,36 @@ TEST_F(AppTest, SplashHandsOverToTheMenuAfterTwoSeconds) {
   EXPECT_NE(Loader::Instance(), nullptr);  // the menu makes the loader
 }
 
-TEST_F(AppTest, TappingPlayOpensTheGameThroughTheTransition) {
+TEST_F(AppTest, TappingAGameButtonOpensTheGameThroughTheTransition) {
   ASSERT_TRUE(Start("menu"));
   Run(0.2);
-  // A collider behind the button must not be pressed through it.
+  Scene* menu = app.engine().activeScene();
+  ASSERT_NE(menu, nullptr);
+  // A press on an interface button must not also reach a collider behind it.
   struct Probe : Component, PointerHandler {
     void OnPointerDown(const PointerEventData&) override { ++presses; }
     int presses = 0;
   };
+  RectTransform* options = menu->FindDeep("OptionsButton")->GetComponent<RectTransform>();
+  const Vec2 optionsAt = options->GetScreenRect().center();
   SceneObject* behind = app.engine().CreateObject("Behind");
-  behind->AddComponent<BoxCollider2D>()->size = {40, 40};
+  behind->SetPosition(Camera::Main()->ScreenToWorldPoint({optionsAt.x, optionsAt.y, 0}));
+  behind->AddComponent<BoxCollider2D>()->size = {0.5f, 0.5f};
   Probe* probe = behind->AddComponent<Probe>();
+  Tap(optionsAt);
+  EXPECT_EQ(probe->presses, 0);
+  Run(1.5);
 
-  Tap({160, 90 - 40 * (180.0f / 1080)});
+  // The options are behind the gate; the halves button opens its game.
+  ParentController::Instance()->HideGate();
+  Run(1);
+  UIController::Instance()->GoToMain();
+  Run(0.1);  // the buttons go back onto their slots
+  const Vec3 at = Camera::Main()->WorldToScreenPoint(menu->FindDeep("Game_halves")->position());
+  Tap({at.x, at.y});
   Loader* loader = Loader::Instance();
   ASSERT_NE(loader, nullptr);
   EXPECT_TRUE(loader->loading);
-  EXPECT_EQ(probe->presses, 0);
   Run(3.5);
   EXPECT_FALSE(loader->loading);
   EXPECT_EQ(app.scenes().activeSceneName(), "halves");

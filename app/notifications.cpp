@@ -1,0 +1,57 @@
+#include "app/notifications.h"
+
+#include <time.h>
+
+#include "platform/log.h"
+#include "platform/notification_service.h"
+
+namespace pr {
+namespace {
+
+// The time in the device's own date and time format.
+std::string LocalDateTime(std::chrono::system_clock::time_point t) {
+  const time_t secs = std::chrono::system_clock::to_time_t(t);
+  tm parts{};
+  char buf[128] = {};
+  if (!localtime_r(&secs, &parts) || !strftime(buf, sizeof buf, "%c", &parts)) return {};
+  return buf;
+}
+
+}  // namespace
+
+void Notifications::Start() {
+  CancelNotifications();
+  CreateChannel();
+}
+
+void Notifications::CancelNotifications() { NotificationService::CancelAll(); }
+
+void Notifications::CreateChannel() {
+  NotificationService::CreateChannel(kChannelId, "Main Channel", "Generic notifications",
+                                     kImportanceHigh);
+  if (log) Log(std::string("[MyLog] Notification channel ") + kChannelId + " created");
+}
+
+int Notifications::ScheduleNotification(const std::string& title, const std::string& text,
+                                        std::chrono::system_clock::time_point time) {
+  const int id = NotificationService::Schedule({.title = title,
+                                                .text = text,
+                                                .smallIcon = kSmallIcon,
+                                                .fireTime = time,
+                                                .channel = kChannelId});
+  if (log)
+    Log("Notification (" + title + "! " + text + ") with id: " + std::to_string(id) +
+        " will be fired at " + LocalDateTime(time));
+  return id;
+}
+
+}  // namespace pr
+
+// ---- scene data ----
+#include "platform/reflect.h"
+
+namespace pr {
+
+PR_REGISTER_COMPONENT(Notifications) { t.Field("log", &Notifications::log); }
+
+}  // namespace pr

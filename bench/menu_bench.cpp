@@ -1,0 +1,73 @@
+// The menu while the row scrolls: a finger drags it back and forth over the background, so
+// every button follows its slot each frame. Update (everything but drawing) and drawing into
+// a 1920x1080 software surface.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/app.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/storage.h"
+
+namespace pr {
+namespace {
+
+void OpenMenu(App& app) {
+  SetLogQuiet(true);
+  const auto dir = std::filesystem::temp_directory_path() / "playroom-bench-data";
+  std::filesystem::create_directories(dir);
+  SetDataPathOverride(dir.string());
+  Options o;
+  o.headless = true;
+  o.width = 1920;
+  o.height = 1080;
+  o.scene = "menu";
+  app.Init(o);
+  for (int i = 0; i < 60; ++i) app.Frame();
+  app.input().PointerDown(0, {1400, 120});
+  app.Frame();
+}
+
+// The finger swings along the bottom of the screen, one swing every two seconds.
+void MoveFinger(App& app, int frame) {
+  const float x = 960 + 600 * std::sin(static_cast<float>(frame) * 3.14159f / 60);
+  app.input().PointerMove(0, {x, 120});
+}
+
+void BM_MenuScrollUpdate(benchmark::State& state) {
+  App app;
+  OpenMenu(app);
+  Engine& engine = app.engine();
+  engine.RemoveSystem(&app.render());
+  int frame = 0;
+  for (auto _ : state) {
+    MoveFinger(app, ++frame);
+    engine.Frame(kFixedStep);
+  }
+  engine.AddSystem(&app.render());
+}
+BENCHMARK(BM_MenuScrollUpdate)->Unit(benchmark::kMicrosecond)->Iterations(240);
+
+void BM_MenuScrollDraw(benchmark::State& state) {
+  App app;
+  OpenMenu(app);
+  Engine& engine = app.engine();
+  int frame = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MoveFinger(app, ++frame);
+    engine.RemoveSystem(&app.render());
+    engine.Frame(kFixedStep);
+    engine.AddSystem(&app.render());
+    state.ResumeTiming();
+    app.render().DrawFrame();
+  }
+}
+BENCHMARK(BM_MenuScrollDraw)->Unit(benchmark::kMillisecond)->Iterations(120);
+
+}  // namespace
+}  // namespace pr

@@ -1,0 +1,69 @@
+#pragma once
+// The device's language as one of the app's language numbers, from the operating system's
+// preferred locales (the desktop reads LANGUAGE / LC_ALL / LC_MESSAGES / LANG, the browser
+// its navigator languages). Scene data stores these numbers as plain ints.
+#include <optional>
+#include <string_view>
+
+namespace pr {
+
+namespace lang {
+enum Code : int {
+  Afrikaans = 0,
+  Arabic = 1,
+  Basque = 2,
+  Belarusian = 3,
+  Bulgarian = 4,
+  Catalan = 5,
+  Chinese = 6,
+  Czech = 7,
+  Danish = 8,
+  Dutch = 9,
+  English = 10,
+  Estonian = 11,
+  Faroese = 12,
+  Finnish = 13,
+  French = 14,
+  German = 15,
+  Greek = 16,
+  Hebrew = 17,
+  Hungarian = 18,
+  Icelandic = 19,
+  Indonesian = 20,
+  Italian = 21,
+  Japanese = 22,
+  Korean = 23,
+  Latvian = 24,
+  Lithuanian = 25,
+  Norwegian = 26,
+  Polish = 27,
+  Portuguese = 28,
+  Romanian = 29,
+  Russian = 30,
+  SerboCroatian = 31,
+  Slovak = 32,
+  Slovenian = 33,
+  Spanish = 34,
+  Swedish = 35,
+  Thai = 36,
+  Turkish = 37,
+  Ukrainian = 38,
+  Vietnamese = 39,
+  ChineseSimplified = 40,
+  ChineseTraditional = 41,
+  Hindi = 42,
+  Unknown = 43,
+};
+}  // namespace lang
+
+// The first of the preferred locales whose language is known, else lang::Unknown.
+int SystemLanguage();
+
+// One locale name ("uk_UA", "zh-Hant-TW", "pt_BR.UTF-8", "en") to a language number;
+// lang::Unknown for a language the app has no number for.
+int LanguageFromLocale(std::string_view locale);
+
+// Tests pin the device language; nullopt asks the system again.
+void SetSystemLanguageOverride(std::optional<int> language);
+
+}  // namespace pr

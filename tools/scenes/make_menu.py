@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Writes assets/scenes/menu.json, the menu scene: the scrolling row of game buttons, the
+options screen and the parent gate. The scene is scene data like any other; this script only
+spares writing 17 near-identical buttons and their slots by hand. Run it after changing the
+layout here, then commit both."""
+import json
+import os
+import sys
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+OUT = os.path.join(ROOT, "assets", "scenes", "menu.json")
+
+# Game buttons in scene order (code name, scene name), then the promotion buttons.
+GAMES = [
+    ("pairs", "pairs"), ("logic", "logic"), ("puzzle", "puzzle"), ("memo", "memo"),
+    ("tangram", "tangram"), ("runner", "runner"), ("harvest", "harvest"),
+    ("driving", "driving"), ("snowman", "snowman"), ("maze", "maze"),
+    ("hedgehog", "hedgehog"), ("halves", "halves"), ("bugs", "bugs"), ("hammer", "hammer"),
+    ("yacht", "yacht"),
+]
+PROMOS = ["colors", "numbers"]
+# The row from left to right. The games that are already playable come first.
+ORDERS = [
+    ["halves", "pairs", "logic", "puzzle", "memo", "tangram", "runner", "harvest", "driving",
+     "snowman", "maze", "hedgehog", "bugs", "hammer", "yacht", "colors", "numbers"],
+    [g for g, _ in GAMES] + PROMOS,
+]
+
+INK = "#2b2440"
+CREAM = "#fff3d6"
+ITEM_SPACING = 3.9   # world units between neighbouring buttons
+ROW_Y = -0.55        # world y of the row
+UNITS_PER_WORLD = 108  # canvas units per world unit (canvas matched to the screen height)
+
+
+def rect(anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5), pos=(0, 0), size=(100, 100)):
+    return {"type": "RectTransform", "fields": {
+        "anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
+        "pivot": list(pivot), "anchoredPosition": list(pos), "sizeDelta": list(size)}}
+
+
+def stretch():
+    return rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0))
+
+
+def image(sprite=None, color=None, raycast=True, preserve=True):
+    f = {"raycastTarget": raycast}
+    if sprite:
+        f["sprite"] = sprite
+        f["preserveAspect"] = preserve
+    if color:
+        f["color"] = color
+    return {"type": "Image", "fields": f}
+
+
+def pill(height):
+    # The pill's round ends are 60 art units: scale them to half the button's height.
+    return {"type": "Image", "fields": {"sprite": "ui/button_pill.svg", "type": "Sliced",
+                                        "sliceBorder": 60, "pixelsPerUnitMultiplier": 120 / height}}
+
+
+def text(value, size, key=None, color=INK, align="MiddleCenter", style="Bold"):
+    comps = [{"type": "Text", "fields": {
+        "text": value, "fontSize": size, "alignment": align, "fontStyle": style, "color": color,
+        "raycastTarget": False, "horizontalOverflow": "Wrap", "bestFit": True,
+        "minSize": max(10, size // 2), "maxSize": size}}]
+    if key:
+        comps.append({"type": "MultiText", "fields": {"text_key": key}})
+    return comps
+
+
+def button(name, sprite, pos, size, calls, anchor=(0.5, 0.5), children=None):
+    return {"name": name, "components": [
+        rect(anchor, anchor, (0.5, 0.5), pos, size), image(sprite),
+        {"type": "Button", "fields": {"onClick": calls}}], "children": children or []}
+
+
+def call(op, *args, target="Menu", type_="UIController"):
+    c = {"target": target, "type": type_, "op": op}
+    if args:
+        c["args"] = list(args)
+    return c
+
+
+def menu_item(name, code, sprite, index, tap):
+    return {
+        "name": name,
+        "position": [index * ITEM_SPACING, 0],
+        "scale": 3.12,
+        "components": [
+            {"type": "SpriteRenderer", "fields": {"sprite": sprite, "size": [1, 1],
+                                                  "sortingOrder": 10}},
+            {"type": "BoxCollider2D", "fields": {"size": [0.92, 0.92]}},
+            {"type": "Click", "fields": {"asButton": True, "methods": [tap]}},
+            {"type": "GameMenuItem", "fields": {"codeName": code}},
+            {"type": "RowDrag", "fields": {"scrollRect": "Canvas/Row"}},
+        ]}
+
+
+def language_units():
+    units = [
+        ("English", 10, "en"), ("Русский", 30, "ru"), ("Deutsch", 15, "de"),
+        ("Français", 14, "fr"), ("Español", 34, "es"), ("Italiano", 21, "it"),
+        ("Português", 28, "pt"), ("Polski", 27, "pl"), ("Nederlands", 9, "nl"),
+        ("Türkçe", 37, "tr"), ("Ελληνικά", 16, "el"),
+    ]
+    present = [u for u in units if os.path.exists(os.path.join(ROOT, "assets", "lang", u[2] + ".xml"))]
+    if not present:
+        present = units[:1]
+    return [{"name": n, "language": num, "xml_file": "lang/%s.xml" % code, "font_asset": "",
+             "button": "Canvas/Options/Panel/Languages/%s" % code}
+            for n, num, code in present], present
+
+
+def language_buttons(present):
+    children = []
+    for n, num, code in present:
+        children.append({"name": code, "components": [
+            rect(size=(164, 64)), pill(64),
+            {"type": "Button", "fields": {
+                "colors": {"disabledColor": [1.0, 0.82, 0.25, 1.0]},
+                "onClick": [{"target": "Services", "type": "Language", "op": "SetLanguage",
+                             "args": [num]}]}}],
+            "children": [{"name": "Label", "components": [stretch()] + text(n, 23, style="Normal")}]})
+    return {"name": "Languages", "components": [
+        rect((0.5, 0.5), None, (0.5, 0.5), (0, -235), (1040, 150)),
+        {"type": "GridLayoutGroup", "fields": {"cellSize": [164, 64], "spacing": [10, 16],
+                                               "constraint": "FixedColumnCount",
+                                               "constraintCount": 6,
+                                               "childAlignment": "MiddleCenter"}}],
+        "children": children}
+
+
+def options_screen(present):
+    slider = {"name": "AudioSlider", "components": [
+        rect((0.5, 0.5), None, (0.5, 0.5), (70, 120), (600, 80)),
+        {"type": "Slider", "fields": {"fillRect": "Canvas/Options/Panel/AudioSlider/Fill Area/Fill",
+                                      "handleRect": "Canvas/Options/Panel/AudioSlider/Handle Area/Handle",
+                                      "targetGraphic": "Canvas/Options/Panel/AudioSlider/Handle Area/Handle",
+                                      "value": 0.5}}],
+        "children": [
+            {"name": "Background", "components": [
+                rect((0, 0.25), (1, 0.75), (0.5, 0.5), (0, 0), (0, 0)),
+                image("ui/slider_track.svg", preserve=False)]},
+            {"name": "Fill Area", "components": [
+                rect((0, 0.25), (1, 0.75), (0.5, 0.5), (0, 0), (0, 0))],
+             "children": [{"name": "Fill", "components": [
+                 rect((0, 0), (0, 1), (0, 0.5), (0, 0), (0, 0)),
+                 image("ui/slider_fill.svg", preserve=False, raycast=False)]}]},
+            {"name": "Handle Area", "components": [
+                rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (-40, 0))],
+             "children": [{"name": "Handle", "components": [
+                 rect((0, 0), (0, 1), (0.5, 0.5), (0, 0), (96, 16)),
+                 image("ui/slider_knob.svg")]}]},
+        ]}
+    link_row = []
+    for i, (name, icon, key, label, op) in enumerate([
+            ("RateButton", "ui/button_rate.svg", "rate_app", "Rate the app", "GoRateApp"),
+            ("PrivacyButton", "ui/button_privacy.svg", "privacy_policy", "Privacy policy",
+             "GoPrivacyPolicy")]):
+        x = -250 + i * 500
+        link_row.append({"name": name, "components": [
+            rect(pos=(x, -50), size=(470, 120)), pill(120),
+            {"type": "Button", "fields": {"onClick": [call(op)]}}],
+            "children": [
+                {"name": "Icon", "components": [rect((0, 0.5), None, (0.5, 0.5), (62, 4), (110, 110)),
+                                                image(icon, raycast=False)]},
+                {"name": "Label", "components": [rect((0, 0), (1, 1), (0.5, 0.5), (50, 0), (-170, -20))]
+                 + text(label, 40, key)}]})
+    panel = {"name": "Panel", "components": [rect(pos=(0, -30), size=(1120, 820)), {"type": "Image", "fields": {
+        "sprite": "ui/panel.svg", "type": "Sliced", "sliceBorder": 72}}],
+             "children": [
+                 {"name": "Title", "components": [rect(pos=(0, 310), size=(900, 110))]
+                  + text("Settings", 76, "settings_title")},
+                 {"name": "Speaker", "components": [rect(pos=(-340, 120), size=(110, 110)),
+                                                    image("ui/speaker.svg", raycast=False)]},
+                 slider,
+                 *link_row,
+                 language_buttons(present),
+             ]}
+    return {"name": "Options", "active": False, "components": [stretch(),
+            image(color=[0.17, 0.14, 0.25, 0.55])], "children": [panel]}
+
+
+def scene():
+    old = json.load(open(OUT))
+    services = next(o for o in old["objects"] if o["name"] == "Services")
+    sound = next(c for c in services["components"] if c["type"] == "SoundController")
+    units, present = language_units()
+    services = {"name": "Services", "components": [
+        {"type": "DataController"}, sound,
+        {"type": "Language", "fields": {"LanguageUnits": units}},
+        {"type": "Notifications"}, {"type": "InAppReview"}, {"type": "Swiper"}]}
+
+    items = []
+    for i, (code, scene_name) in enumerate(GAMES):
+        items.append(menu_item("Game_" + code, code, "menu/game_%s.svg" % code, i,
+                               call("LoadGame", scene_name)))
+    for j, code in enumerate(PROMOS):
+        items.append(menu_item("Promo_" + code, code, "menu/promo_%s.svg" % code,
+                               len(GAMES) + j, call("ClickOnAd", code)))
+
+    slots = [{"name": "Slot%d" % i, "components": [
+        rect((0, 0.5), None, (0.5, 0.5), (110 + i * ITEM_SPACING * UNITS_PER_WORLD, 0), (40, 40))]}
+        for i in range(len(items))]
+
+    logo = {"name": "Logo", "components": [rect((0.5, 1), None, (0.5, 1), (0, -26), (560, 120))],
+            "children": [{"name": "Letter%d" % i, "components": [
+                rect(pos=(-240 + i * 80, 0), size=(84, 100)),
+                image("splash/letter_%d.svg" % i, raycast=False)]} for i in range(7)]}
+
+    canvas = {"name": "Canvas", "components": [
+        {"type": "RectTransform", "fields": {}}, {"type": "Canvas"},
+        {"type": "CanvasScaler", "fields": {"uiScaleMode": "ScaleWithScreenSize",
+                                            "referenceResolution": [1920, 1080],
+                                            "screenMatchMode": "MatchWidthOrHeight",
+                                            "matchWidthOrHeight": 1}}],
+        "children": [
+            {"name": "Row", "components": [
+                stretch(),
+                {"type": "ScrollRect", "fields": {"content": "Canvas/Row/Slots", "horizontal": True,
+                                                  "vertical": False, "movementType": "Elastic",
+                                                  "inertia": True, "decelerationRate": 0.135}}],
+             "children": [{"name": "Slots", "components": [
+                 rect((0, 0), (0, 1), (0, 0.5), (0, 0), (6000, 0))], "children": slots}]},
+            logo,
+            button("OptionsButton", "ui/button_options.svg", (-110, -110), (150, 150),
+                   [call("OptionsButtonClick")], anchor=(1, 1)),
+            options_screen(present),
+            button("BackButton", "ui/button_back.svg", (110, -110), (150, 150),
+                   [call("GoToMain")], anchor=(0, 1)),
+            {"template": "ParentGate", "name": "ParentGate"},
+        ]}
+
+    menu = {"name": "Menu", "components": [{"type": "UIController", "fields": {
+        "GameButtonsParent": "GameButtons",
+        "GameButtonsUIParent": "Canvas/Row/Slots",
+        "OptionsButton": "Canvas/OptionsButton",
+        "parentController": "Canvas/ParentGate",
+        "OptionsRect": "Canvas/Options",
+        "AudioSlider": "Canvas/Options/Panel/AudioSlider",
+        "BackButton": "Canvas/BackButton",
+        "GameOrders": [{"order": o} for o in ORDERS],
+        "currentGamesOrder": 0}}]}
+
+    return {"objects": [
+        {"name": "Main Camera", "position": [0, 0, -10], "components": [
+            {"type": "Camera", "fields": {"orthographicSize": 5,
+                                          "backgroundColor": [0.99, 0.96, 0.88, 1]}}]},
+        services,
+        {"name": "Background", "components": [
+            {"type": "SpriteRenderer", "fields": {"sprite": "menu/menu_bg.svg", "size": [23.4, 10.2],
+                                                  "sortingOrder": -100}},
+            {"type": "BoxCollider2D", "fields": {"size": [23.4, 10.2]}},
+            {"type": "RowDrag", "fields": {"scrollRect": "Canvas/Row"}}]},
+        {"name": "GameButtons", "position": [0, ROW_Y], "components": [
+            {"type": "SortingGroup", "enabled": False, "fields": {"sortingOrder": 10}}],
+         "children": items},
+        menu,
+        canvas,
+    ]}
+
+
+def main():
+    data = scene()
+    with open(OUT, "w", encoding="utf-8") as f:
+        json.dump(data, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+    print("wrote", os.path.relpath(OUT, ROOT))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,284 @@
+// Plays the browser build in headless Chromium the way a phone delivers it: a landscape
+// phone viewport at device pixel ratio 3 with touch input (real touch events through the
+// DevTools protocol). Checks that the splash reaches the menu, that a tap on the halves
+// button opens that game, that the volume set on the options screen survives a reload and
+// that the bot plays halves to its end. Prints the download size and the load time.
+//   node browser_test.js BUILD_DIR
+// Screenshots go to BUILD_DIR/screenshots. Exits non-zero on the first failed check.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const zlib = require('zlib');
+const { chromium } = require('playwright-core');
+
+const buildDir = path.resolve(process.argv[2] || 'build-web');
+const shotDir = path.join(buildDir, 'screenshots');
+const chromiumPath = process.env.PLAYROOM_CHROMIUM || '/usr/bin/chromium';
+const viewport = { width: 844, height: 390 };
+const scale = 3;
+
+let failures = 0, passes = 0;
+function check(ok, what) {
+  console.log((ok ? 'ok   ' : 'FAIL ') + what);
+  if (ok) passes++; else failures++;
+  return ok;
+}
+
+// ---- a static server on the loopback address ----
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.png': 'image/png',
+};
+function serve(root) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    let file = path.normalize(path.join(root, decodeURIComponent(url.pathname)));
+    if (!file.startsWith(root)) { res.writeHead(403); res.end(); return; }
+    if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
+    fs.readFile(file, (err, body) => {
+      if (err) { res.writeHead(404); res.end(); return; }
+      res.writeHead(200, {
+        'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-store',
+      });
+      res.end(body);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// ---- what the browser downloads ----
+function reportSizes() {
+  let raw = 0, packed = 0;
+  const parts = [];
+  for (const name of ['index.html', 'playroom.js', 'playroom.wasm', 'playroom.data']) {
+    const body = fs.readFileSync(path.join(buildDir, name));
+    const gz = zlib.gzipSync(body, { level: 9 }).length;
+    raw += body.length;
+    packed += gz;
+    parts.push(`${name} ${(gz / 1048576).toFixed(2)} MB`);
+  }
+  console.log(`download: ${(packed / 1048576).toFixed(2)} MB gzip-compressed ` +
+              `(${(raw / 1048576).toFixed(2)} MB raw): ${parts.join(', ')}`);
+}
+
+// ---- the page ----
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+class Game {
+  constructor(page, cdp, log) { this.page = page; this.cdp = cdp; this.log = log; }
+
+  ask(fn, arg) {
+    return this.page.evaluate(([f, a]) => {
+      if (!window.Module || !Module.calledRun) return null;
+      return a === undefined ? Module.ccall(f, 'string', [], [])
+                             : Module.ccall(f, f === 'playroom_slider' ? 'number' : 'string',
+                                            ['string'], [a]);
+    }, [fn, arg]);
+  }
+  scene() { return this.ask('playroom_scene'); }
+  text(name) { return this.ask('playroom_text', name); }
+  slider(name) { return this.ask('playroom_slider', name); }
+  async rect(name) {
+    const r = await this.ask('playroom_rect', name);
+    if (!r) return null;
+    const [x, y, width, height] = r.split(' ').map(Number);
+    return { x, y, width, height };
+  }
+
+  async until(what, test, seconds) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+      const value = await test();
+      if (value) return value;
+      if (Date.now() > end) throw new Error(`timed out after ${seconds} s waiting for ${what}`);
+      await sleep(100);
+    }
+  }
+  async untilScene(name, seconds = 20) {
+    await this.until(`the scene "${name}"`, async () => (await this.scene()) === name, seconds);
+  }
+  // The named object's rectangle once it is on screen and has stopped moving.
+  async settled(name, seconds = 15) {
+    let last = null;
+    return this.until(`"${name}" on screen`, async () => {
+      const r = await this.rect(name);
+      const onScreen = r && r.width > 1 && r.height > 1 && r.x + r.width > 0 &&
+                       r.y + r.height > 0 && r.x < viewport.width && r.y < viewport.height;
+      const same = onScreen && last && Math.abs(r.x - last.x) < 0.5 &&
+                   Math.abs(r.y - last.y) < 0.5 && Math.abs(r.width - last.width) < 0.5;
+      last = onScreen ? r : null;
+      return same ? r : null;
+    }, seconds);
+  }
+
+  // Touches as a finger makes them: touchStart, a few moves, touchEnd.
+  async touch(type, x, y) {
+    await this.cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }],
+    });
+  }
+  async tap(x, y) {
+    await this.touch('touchStart', x, y);
+    await sleep(80);
+    await this.touch('touchEnd', x, y);
+    await sleep(150);
+  }
+  async drag(x0, y0, x1, y1, steps = 10) {
+    await this.touch('touchStart', x0, y0);
+    await sleep(60);
+    for (let i = 1; i <= steps; i++) {
+      await this.touch('touchMove', x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+      await sleep(30);
+    }
+    await sleep(60);
+    await this.touch('touchEnd', x1, y1);
+    await sleep(150);
+  }
+  async tapObject(name) {
+    const r = await this.settled(name);
+    await this.tap(r.x + r.width / 2, r.y + r.height / 2);
+  }
+}
+
+async function open(context, query, log) {
+  const page = await context.newPage();
+  page.on('console', (msg) => {
+    const text = msg.text();
+    log.push(text);
+    if (process.env.PLAYROOM_WEB_TEST_VERBOSE) console.log('  [page] ' + text);
+  });
+  page.on('pageerror', (err) => { log.push('pageerror: ' + err.message); console.log('  [page error] ' + err.message); });
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  return { page, game: new Game(page, cdp, log) };
+}
+
+async function navigate(game, url) {
+  await game.page.goto(url, { waitUntil: 'load' });
+  // Navigation start to the first frame the game drew, in milliseconds.
+  return game.until('the first frame', () => game.page.evaluate(
+    () => (window.Module && Module.playroomFirstFrame) || (window.Module && Module.playroomExit !== undefined && -1) || 0), 30);
+}
+
+// Opens the options through the parent gate, from the menu.
+async function openOptions(game) {
+  await game.tapObject('OptionsButton');
+  const problem = await game.until('the gate\'s problem', async () => {
+    const t = await game.text('Problem');
+    return t && /\d+\s*\+\s*\d+/.test(t) ? t : null;
+  }, 10);
+  const [, a, b] = problem.match(/(\d+)\s*\+\s*(\d+)/);
+  const sum = String(Number(a) + Number(b));
+  await sleep(600);  // the gate's window grows in
+  let answer = null;
+  for (let i = 0; i < 4 && !answer; i++)
+    if ((await game.text('Answer' + i)).trim() === sum) answer = 'Answer' + i;
+  if (!check(answer !== null, `the gate offers the answer to "${problem.trim()}"`)) return false;
+  await game.tapObject(answer);
+  await game.settled('AudioSlider', 10);
+  return true;
+}
+
+async function main() {
+  reportSizes();
+  fs.mkdirSync(shotDir, { recursive: true });
+  const server = await serve(buildDir);
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await chromium.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+           '--autoplay-policy=no-user-gesture-required'],
+  });
+  const context = await browser.newContext({
+    viewport, deviceScaleFactor: scale, isMobile: true, hasTouch: true,
+  });
+  const log = [];
+  try {
+    const { page, game } = await open(context, '', log);
+
+    // Splash to menu; the load time is measured on this first visit.
+    const firstFrame = await navigate(game, base + 'index.html');
+    console.log(`load: navigation start to the splash's first frame: ${firstFrame.toFixed(0)} ms`);
+    const backing = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return [c.width, c.height, c.clientWidth, c.clientHeight];
+    });
+    check(backing[0] === viewport.width * scale && backing[1] === viewport.height * scale,
+          `the canvas draws at the device pixel ratio (${backing.join(' x ')})`);
+    check((await game.scene()) === 'splash', 'the game starts on the splash');
+    await game.untilScene('menu', 30);
+    check(true, 'the splash reaches the menu');
+    await game.settled('Game_halves', 20);
+    await sleep(500);
+    await page.screenshot({ path: path.join(shotDir, 'menu.png') });
+    const scrolled = await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]);
+
+    // A tap on the halves button opens the game.
+    await game.tapObject('Game_halves');
+    await game.untilScene('halves', 20);
+    check(true, 'a tap on the halves button opens the halves game');
+    await sleep(2500);
+    await page.screenshot({ path: path.join(shotDir, 'halves.png') });
+    const after = await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]);
+    check(scrolled.every((v, i) => v === [0, 0, 1][i]) && after.every((v, i) => v === [0, 0, 1][i]),
+          'touches neither scroll nor zoom the page');
+
+    // The volume set on the options screen survives a reload.
+    await navigate(game, base + 'index.html');
+    await game.untilScene('menu', 30);
+    if (await openOptions(game)) {
+      const before = await game.slider('AudioSlider');
+      const target = before > 0.5 ? 0.2 : 0.8;
+      const r = await game.settled('AudioSlider');
+      const y = r.y + r.height / 2;
+      // A drag along the bar to the new value, ending with a tap on the same spot.
+      const x = r.x + r.width * target;
+      await game.drag(r.x + r.width * (before > 0.5 ? 0.9 : 0.1), y, x, y);
+      await game.tap(x, y);
+      const set = await game.slider('AudioSlider');
+      check(Math.abs(set - before) > 0.2, `the slider moved (${before.toFixed(2)} -> ${set.toFixed(2)})`);
+      await game.tapObject('BackButton');
+      await game.until('the options to close', async () => !(await game.rect('AudioSlider')), 10);
+      await game.until('the settings to be stored', () => page.evaluate(
+        () => Module.playroomSyncIdle && Module.playroomSyncIdle()), 10);
+      await sleep(300);
+      await navigate(game, base + 'index.html');
+      await game.untilScene('menu', 30);
+      if (await openOptions(game)) {
+        const kept = await game.slider('AudioSlider');
+        check(Math.abs(kept - set) < 0.02,
+              `the volume survives a reload (set ${set.toFixed(2)}, read back ${kept.toFixed(2)})`);
+      }
+    }
+    await page.close();
+
+    // The bot plays halves to the celebration and the game tells the page it ended.
+    const botLog = [];
+    const bot = await open(context, '?autoplay', botLog);
+    await navigate(bot.game, base + 'index.html?autoplay');
+    const status = await bot.game.until('the bot to finish', () => bot.page.evaluate(
+      () => (window.Module && Module.playroomExit !== undefined) ? String(Module.playroomExit) : null), 240);
+    check(status === '0', `the bot's run ends with status 0 (got ${status})`);
+    check(botLog.some((l) => l.includes('autoplay: played to the end')),
+          'the bot played halves to its end');
+    check(botLog.some((l) => l.includes('web: the game ended')), 'the end is logged to the console');
+    await bot.page.close();
+
+    const errors = log.concat(botLog).filter((l) => /^error: |pageerror|Aborted/.test(l));
+    check(errors.length === 0, 'no errors in the log' + (errors.length ? ': ' + errors.slice(0, 5).join(' | ') : ''));
+  } catch (err) {
+    check(false, err.message);
+    console.log(log.slice(-30).map((l) => '  [page] ' + l).join('\n'));
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log(`browser: ${passes} passed, ${failures} failed`);
+  process.exit(failures ? 1 : 0);
+}
+
+main();
