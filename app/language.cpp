@@ -11,74 +11,11 @@
 #include "platform/resources.h"
 #include "platform/ui_controls.h"
 #include "platform/ui_text.h"
+#include "platform/utf8.h"
 
 namespace pr {
 
 namespace {
-
-// ---- UTF-8 ----
-
-constexpr uint32_t kReplacement = 0xFFFD;
-
-// The code point at `i`, moving `i` past it; a byte that starts no valid sequence reads
-// as U+FFFD and is skipped alone.
-uint32_t NextCodePoint(std::string_view s, size_t& i) {
-  const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-  const uint8_t b0 = byte(i);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int length = 0;
-  uint32_t cp = 0;
-  uint32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return kReplacement;
-  }
-  if (i + static_cast<size_t>(length) > s.size()) {
-    ++i;
-    return kReplacement;
-  }
-  for (int k = 1; k < length; ++k) {
-    const uint8_t b = byte(i + static_cast<size_t>(k));
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return kReplacement;
-  }
-  i += static_cast<size_t>(length);
-  return cp;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // ---- case mapping ----
 
@@ -172,40 +109,6 @@ std::string InnerText(pugi::xml_node node) {
 }
 
 }  // namespace
-
-// ---- change event ----
-
-LanguageChangeEvent::Subscription& LanguageChangeEvent::Subscription::operator=(
-    Subscription&& o) noexcept {
-  if (this != &o) {
-    Reset();
-    event_ = std::exchange(o.event_, nullptr);
-    id_ = o.id_;
-  }
-  return *this;
-}
-
-void LanguageChangeEvent::Subscription::Reset() {
-  if (!event_) return;
-  auto& h = event_->handlers_;
-  h.erase(std::remove_if(h.begin(), h.end(), [&](const auto& p) { return p.first == id_; }),
-          h.end());
-  event_ = nullptr;
-}
-
-LanguageChangeEvent::Subscription LanguageChangeEvent::Subscribe(std::function<void()> action) {
-  const int id = nextId_++;
-  handlers_.emplace_back(id, std::move(action));
-  return Subscription(this, id);
-}
-
-void LanguageChangeEvent::Raise() const {
-  if (handlers_.empty()) return;
-  // A copy, so handlers may subscribe and unsubscribe while it runs.
-  const auto handlers = handlers_;
-  for (const auto& [id, fn] : handlers)
-    if (fn) fn();
-}
 
 // ---- Language ----
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/singleton.h"
+#include "platform/event.h"
 #include "platform/system_locale.h"
 
 namespace pr {
@@ -23,38 +24,9 @@ namespace pr {
 class Button;
 class Text;
 
-// The language service's change event (Language::OnChangeLanguage), a static multicast
-// event: listeners run in subscription order. Subscribing returns a token; dropping or
-// resetting the token unsubscribes. Handlers may subscribe or unsubscribe while it is raised.
-class LanguageChangeEvent {
- public:
-  class Subscription {
-   public:
-    Subscription() = default;
-    Subscription(Subscription&& o) noexcept
-        : event_(std::exchange(o.event_, nullptr)), id_(o.id_) {}
-    Subscription& operator=(Subscription&& o) noexcept;
-    Subscription(const Subscription&) = delete;
-    Subscription& operator=(const Subscription&) = delete;
-    ~Subscription() { Reset(); }
-    void Reset();
-    explicit operator bool() const { return event_ != nullptr; }
-
-   private:
-    friend class LanguageChangeEvent;
-    Subscription(LanguageChangeEvent* e, int id) : event_(e), id_(id) {}
-    LanguageChangeEvent* event_ = nullptr;
-    int id_ = 0;
-  };
-
-  [[nodiscard]] Subscription Subscribe(std::function<void()> action);
-  void Raise() const;
-  size_t subscriberCount() const { return handlers_.size(); }
-
- private:
-  std::vector<std::pair<int, std::function<void()>>> handlers_;
-  int nextId_ = 1;
-};
+// The language service's change event (Language::OnChangeLanguage): listeners run in
+// subscription order after each table loaded.
+using LanguageChangeEvent = Event<>;
 
 class Language : public Singleton<Language> {
  public:

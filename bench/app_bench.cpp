@@ -3,31 +3,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 
 #include "app/app.h"
-#include "platform/log.h"
+#include "bench/bench_app.h"
 #include "platform/render.h"
-#include "platform/storage.h"
 
 namespace pr {
 namespace {
 
-Options Headless(const std::string& scene, int width = 1920, int height = 1080) {
-  Options o;
-  o.headless = true;
-  o.width = width;
-  o.height = height;
-  o.scene = scene;
-  return o;
-}
-
-void QuietDataDir() {
-  SetLogQuiet(true);
-  const auto dir = std::filesystem::temp_directory_path() / "playroom-bench-data";
-  std::filesystem::create_directories(dir);
-  SetDataPathOverride(dir.string());
-}
+using bench::Headless;
+using bench::QuietDataDir;
 
 // At the game's default size and at full HD.
 void BM_LaunchToFirstFrame(benchmark::State& state) {

@@ -2,30 +2,20 @@
 // particles. Update (everything but drawing) and drawing into a 1920x1080 software surface.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 
 #include "app/app.h"
+#include "bench/bench_app.h"
 #include "framework/game.h"
 #include "platform/engine.h"
-#include "platform/log.h"
 #include "platform/render.h"
-#include "platform/storage.h"
 
 namespace pr {
 namespace {
 
 // Lays out the first set, starts the celebration and runs into it until the balloons fly.
 void Celebrating(App& app) {
-  SetLogQuiet(true);
-  const auto dir = std::filesystem::temp_directory_path() / "playroom-bench-data";
-  std::filesystem::create_directories(dir);
-  SetDataPathOverride(dir.string());
-  Options o;
-  o.headless = true;
-  o.width = 1920;
-  o.height = 1080;
-  o.scene = "halves";
-  app.Init(o);
+  bench::QuietDataDir();
+  app.Init(bench::Headless("halves"));
   for (int i = 0; i < 150; ++i) app.Frame();
   if (Game* game = Game::Instance()) game->StartRoutine(game->CompleteGame());
   for (int i = 0; i < 90; ++i) app.Frame();

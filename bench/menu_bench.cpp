@@ -4,29 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 
 #include "app/app.h"
+#include "bench/bench_app.h"
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "platform/log.h"
 #include "platform/render.h"
-#include "platform/storage.h"
 
 namespace pr {
 namespace {
 
 void OpenMenu(App& app) {
-  SetLogQuiet(true);
-  const auto dir = std::filesystem::temp_directory_path() / "playroom-bench-data";
-  std::filesystem::create_directories(dir);
-  SetDataPathOverride(dir.string());
-  Options o;
-  o.headless = true;
-  o.width = 1920;
-  o.height = 1080;
-  o.scene = "menu";
-  app.Init(o);
+  bench::QuietDataDir();
+  app.Init(bench::Headless("menu"));
   for (int i = 0; i < 60; ++i) app.Frame();
   app.input().PointerDown(0, {1400, 120});
   app.Frame();

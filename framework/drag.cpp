@@ -89,40 +89,6 @@ void Drag::OnPointerUp(const PointerEventData& e) {
 
 void Drag::OnDisable() { dragStarted = false; }
 
-// ---- DragPlace events ----
-
-DragEvent::Subscription& DragEvent::Subscription::operator=(
-    Subscription&& o) noexcept {
-  if (this != &o) {
-    Reset();
-    event_ = std::exchange(o.event_, nullptr);
-    id_ = o.id_;
-  }
-  return *this;
-}
-
-void DragEvent::Subscription::Reset() {
-  if (!event_) return;
-  auto& h = event_->handlers_;
-  h.erase(std::remove_if(h.begin(), h.end(), [&](const auto& p) { return p.first == id_; }),
-          h.end());
-  event_ = nullptr;
-}
-
-DragEvent::Subscription DragEvent::Subscribe(DragAction action) {
-  const int id = nextId_++;
-  handlers_.emplace_back(id, std::move(action));
-  return Subscription(this, id);
-}
-
-void DragEvent::Raise(SceneObject* transf) const {
-  if (handlers_.empty()) return;
-  // A copy, so handlers may subscribe and unsubscribe while it runs.
-  const auto handlers = handlers_;
-  for (const auto& [id, fn] : handlers)
-    if (fn) fn(transf);
-}
-
 // ---- DragPlace ----
 
 void DragPlace::OnPointerDown(const PointerEventData& e) {

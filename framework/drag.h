@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/event.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/pointer_events.h"
@@ -67,45 +68,13 @@ class Drag : public Component, public PointerHandler {
   int pointerId_ = 0;
 };
 
-// A static multicast event of drag-and-place. Subscribing returns a token; dropping or
-// resetting the token unsubscribes. Handlers may subscribe or unsubscribe while it is raised.
-class DragEvent {
- public:
-  using DragAction = std::function<void(SceneObject* transf)>;
-
-  class Subscription {
-   public:
-    Subscription() = default;
-    Subscription(Subscription&& o) noexcept
-        : event_(std::exchange(o.event_, nullptr)), id_(o.id_) {}
-    Subscription& operator=(Subscription&& o) noexcept;
-    Subscription(const Subscription&) = delete;
-    Subscription& operator=(const Subscription&) = delete;
-    ~Subscription() { Reset(); }
-    void Reset();
-    explicit operator bool() const { return event_ != nullptr; }
-
-   private:
-    friend class DragEvent;
-    Subscription(DragEvent* e, int id) : event_(e), id_(id) {}
-    DragEvent* event_ = nullptr;
-    int id_ = 0;
-  };
-
-  [[nodiscard]] Subscription Subscribe(DragAction action);
-  // Calls every subscriber in subscription order; nothing without subscribers.
-  void Raise(SceneObject* transf) const;
-  size_t subscriberCount() const { return handlers_.size(); }
-
- private:
-  std::vector<std::pair<int, DragAction>> handlers_;
-  int nextId_ = 1;
-};
+// The static events of drag-and-place carry the scene node of the piece concerned.
+using DragEvent = Event<SceneObject*>;
 
 class DragPlace : public Drag {
  public:
   // The signature of the four events: the scene node of the piece concerned.
-  using DragAction = DragEvent::DragAction;
+  using DragAction = DragEvent::Handler;
   using Event = DragEvent;
 
   static inline Event StartDrag;
