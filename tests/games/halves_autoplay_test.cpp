@@ -4,6 +4,8 @@
 
 #include "app/app.h"
 #include "app/autoplay.h"
+#include "menu/ui_controller.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/random.h"
 #include "platform/scene_manager.h"
@@ -32,6 +34,43 @@ TEST(HalvesAutoplay, PlaysFromTheMenuToTheCelebrationAndBack) {
   }
   EXPECT_TRUE(app.autoplay()->done()) << app.autoplay()->where();
   EXPECT_EQ(app.scenes().activeSceneName(), "menu");
+}
+
+}  // namespace
+}  // namespace pr
+
+namespace pr {
+namespace {
+
+// With the row in scene order the halves button lies far right, off the screen: the bot
+// drags the row until the button is in view, then taps it.
+TEST(HalvesAutoplay, TourScrollsTheRowToTheGame) {
+  test::TempDataDir dir;
+  test::LogCapture log;
+  Random::Seed(6);
+  App app;
+  Options o;
+  o.headless = true;
+  o.width = 320;
+  o.height = 180;
+  o.scene = "menu";
+  o.autoplay = true;
+  o.seconds = 180;
+  ASSERT_TRUE(app.Init(o));
+  app.Frame();
+  app.Frame();
+  UIController* ui = UIController::Instance();
+  ASSERT_NE(ui, nullptr);
+  ui->currentGamesOrder = 1;  // the scene order: halves is the twelfth button
+  ui->SetGamesOrder();
+  app.Frame();
+  const Vec3 at = Camera::Main()->WorldToScreenPoint(
+      app.engine().activeScene()->FindDeep("Game_halves")->position());
+  EXPECT_GT(at.x, 320);  // off the screen at first
+  bool sawHalves = false;
+  while (app.Frame()) sawHalves = sawHalves || app.scenes().activeSceneName() == "halves";
+  EXPECT_TRUE(sawHalves);
+  EXPECT_TRUE(app.autoplay()->done()) << app.autoplay()->where();
 }
 
 }  // namespace
