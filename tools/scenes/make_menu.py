@@ -251,7 +251,9 @@ def scene():
         {"name": "Background", "components": [
             {"type": "SpriteRenderer", "fields": {"sprite": "menu/menu_bg.svg", "size": [23.4, 10.2],
                                                   "sortingOrder": -100}},
-            {"type": "BoxCollider2D", "fields": {"size": [23.4, 10.2]}},
+            {"type": "BackgroundFit"},
+            # Presses anywhere on the backdrop drag the row.
+            {"type": "BoxCollider2D", "fields": {"size": [40, 12]}},
             {"type": "RowDrag", "fields": {"scrollRect": "Canvas/Row"}}]},
         {"name": "GameButtons", "position": [0, ROW_Y], "components": [
             {"type": "SortingGroup", "enabled": False, "fields": {"sortingOrder": 10}}],
