@@ -50,7 +50,7 @@ const char* OptionsHelp() {
          "  --replay FILE         replay pointer input from FILE\n"
          "  --seed N              seed the random source (tests and replays)\n"
          "  --monkey N            fire N random pointer events at whatever is showing\n"
-         "  --autoplay            play every game from the menu (or the --scene game) to its end, then exit\n"
+         "  --autoplay            play every game from the menu (or the --scene game) to its end\n"
          "  --help                show this text\n";
 }
 
