@@ -25,22 +25,11 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include "platform/ui_text.h"
 #endif
 
 namespace pr {
-
-#ifdef __EMSCRIPTEN__
-namespace {
-// The browser reports no display density; CSS defines 96 pixels per inch, scaled by the
-// device pixel ratio the canvas is drawn at.
-void FollowDevicePixelRatio() {
-  Screen::SetDpi(96.0f * static_cast<float>(emscripten_get_device_pixel_ratio()));
-}
-}  // namespace
-#endif
 
 App::App() = default;
 
@@ -131,9 +120,6 @@ bool App::Init(const Options& options) {
     int w = 0, h = 0;
     SDL_GetWindowSize(render_->window(), &w, &h);
     input_->SetWindowSize(w, h);
-#ifdef __EMSCRIPTEN__
-    FollowDevicePixelRatio();
-#endif
     Audio::OpenDevice();
   }
   Audio::Attach(*engine_);
@@ -179,9 +165,6 @@ void App::PumpEvents() {
       int w = 0, h = 0;
       SDL_GetWindowSize(render_->window(), &w, &h);
       input_->SetWindowSize(w, h);
-#ifdef __EMSCRIPTEN__
-      FollowDevicePixelRatio();
-#endif
     }
     input_->Feed(e);
   }

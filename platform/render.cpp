@@ -755,7 +755,13 @@ bool RenderSystem::UpdateSize() {
     SDL_GetWindowSize(window_, &ww, &wh);
     if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 &&
         ww > 0)
+#ifdef __EMSCRIPTEN__
+      // The browser's figure is per drawing pixel already: 96 per CSS inch times the
+      // device pixel ratio.
+      Screen::SetDpi(ddpi);
+#else
       Screen::SetDpi(ddpi * static_cast<float>(w) / static_cast<float>(ww));
+#endif
   }
   return true;
 }

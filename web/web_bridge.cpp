@@ -1,6 +1,6 @@
 // What the page (and the browser test) may ask the running game, from JavaScript through
 // Module.ccall: the active scene's name, where a named object is on the page, the text of a
-// named label and the value of a named slider. Compiled into the browser build only.
+// named label, the value of a named slider and the game's screen size. Compiled into the browser build only.
 //
 // Rectangles are in CSS pixels of the canvas, origin top-left, as "x y width height"; an
 // object that is not found, not active or has no shape gives "".
@@ -146,6 +146,14 @@ EMSCRIPTEN_KEEPALIVE const char* playroom_text(const char* name) {
   auto* text = object->GetComponent<pr::Text>();
   if (!text) text = object->GetComponentInChildren<pr::Text>();
   return pr::Give(text ? text->text : "");
+}
+
+// The game's screen: "width height dpi" (drawing pixels and their density).
+EMSCRIPTEN_KEEPALIVE const char* playroom_screen() {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d %d %.1f", pr::Screen::width(), pr::Screen::height(),
+                pr::Screen::dpi());
+  return pr::Give(text);
 }
 
 // The value of the named slider, or NaN.

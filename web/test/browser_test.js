@@ -15,7 +15,16 @@ const { chromium } = require('playwright-core');
 
 const buildDir = path.resolve(process.argv[2] || 'build-web');
 const shotDir = path.join(buildDir, 'screenshots');
-const chromiumPath = process.env.PLAYROOM_CHROMIUM || '/usr/bin/chromium';
+// Debian's Chromium: the setting, else the one on PATH, else its usual place.
+function findChromium() {
+  if (process.env.PLAYROOM_CHROMIUM) return process.env.PLAYROOM_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const candidate = path.join(dir || '.', 'chromium');
+    try { fs.accessSync(candidate, fs.constants.X_OK); return candidate; } catch (e) { /* next */ }
+  }
+  return '/usr/bin/chromium';
+}
+const chromiumPath = findChromium();
 const viewport = { width: 844, height: 390 };
 const scale = 3;
 
@@ -190,8 +199,10 @@ async function main() {
   const browser = await chromium.launch({
     executablePath: chromiumPath,
     headless: true,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           '--autoplay-policy=no-user-gesture-required'],
+    // WebGL on the CPU; no background connections (the test machine has no network).
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+           '--autoplay-policy=no-user-gesture-required', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--disable-quic', '--no-first-run'],
   });
   const context = await browser.newContext({
     viewport, deviceScaleFactor: scale, isMobile: true, hasTouch: true,
@@ -202,7 +213,9 @@ async function main() {
 
     // Splash to menu; the load time is measured on this first visit.
     const firstFrame = await navigate(game, base + 'index.html');
-    console.log(`load: navigation start to the splash's first frame: ${firstFrame.toFixed(0)} ms`);
+    const ready = await page.evaluate(() => Module.playroomRuntimeReady);
+    console.log(`load: navigation start to the splash's first frame: ${firstFrame.toFixed(0)} ms ` +
+                `(data loaded and code compiled after ${ready.toFixed(0)} ms)`);
     const backing = await page.evaluate(() => {
       const c = document.getElementById('canvas');
       return [c.width, c.height, c.clientWidth, c.clientHeight];
@@ -215,6 +228,20 @@ async function main() {
     await game.settled('Game_halves', 20);
     await sleep(500);
     await page.screenshot({ path: path.join(shotDir, 'menu.png') });
+    const screen = (await game.ask('playroom_screen')).split(' ').map(Number);
+    check(screen[0] === backing[0] && screen[1] === backing[1] && screen[2] === 96 * scale,
+          `the game's screen follows the canvas (${screen.join(' ')})`);
+    // Turned to portrait, the canvas and the game's screen follow.
+    await page.setViewportSize({ width: viewport.height, height: viewport.width });
+    const turned = await game.until('the portrait size', async () => {
+      const s = (await game.ask('playroom_screen')).split(' ').map(Number);
+      return s[0] === viewport.height * scale && s[1] === viewport.width * scale ? s : null;
+    }, 10).catch(() => null);
+    check(turned !== null, 'the game follows a turn to portrait');
+    await page.setViewportSize(viewport);
+    await game.until('the landscape size', async () =>
+      (await game.ask('playroom_screen')).startsWith(`${viewport.width * scale} `), 10);
+    await game.settled('Game_halves', 20);
     const scrolled = await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]);
 
     // A tap on the halves button opens the game.
@@ -258,15 +285,20 @@ async function main() {
 
     // The bot plays halves to the celebration and the game tells the page it ended.
     const botLog = [];
-    const bot = await open(context, '?autoplay', botLog);
+    // Its own page at pixel ratio 1: the run is long, and WebGL runs on the CPU here.
+    const botContext = await browser.newContext({
+      viewport, deviceScaleFactor: 1, isMobile: true, hasTouch: true,
+    });
+    const bot = await open(botContext, '?autoplay', botLog);
     await navigate(bot.game, base + 'index.html?autoplay');
     const status = await bot.game.until('the bot to finish', () => bot.page.evaluate(
-      () => (window.Module && Module.playroomExit !== undefined) ? String(Module.playroomExit) : null), 240);
+      () => (window.Module && Module.playroomExit !== undefined) ? String(Module.playroomExit) : null), 600);
     check(status === '0', `the bot's run ends with status 0 (got ${status})`);
     check(botLog.some((l) => l.includes('autoplay: played to the end')),
           'the bot played halves to its end');
     check(botLog.some((l) => l.includes('web: the game ended')), 'the end is logged to the console');
     await bot.page.close();
+    await botContext.close();
 
     const errors = log.concat(botLog).filter((l) => /^error: |pageerror|Aborted/.test(l));
     check(errors.length === 0, 'no errors in the log' + (errors.length ? ': ' + errors.slice(0, 5).join(' | ') : ''));
