@@ -21,9 +21,9 @@ class Click : public Component, public PointerHandler {
   // World position of the object at the last press.
   Vec3 _startPos;
 
-  // The menu's say on button taps: while set (the menu controller sets it when its scene
-  // loads and clears it when it goes), the button form fires only when it returns true,
-  // i.e. when the menu's canClickGame flag is up. Unset, taps are allowed.
+  // The menu's say on button taps: while set (the menu controller sets it), the button form
+  // fires only when it returns true, i.e. when the menu's canClickGame flag is up or no menu
+  // is loaded. Unset, taps are allowed.
   static inline std::function<bool()> menuAllowsTaps;
 
   void SetInteractable(bool state) { interactable = state; }

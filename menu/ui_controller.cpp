@@ -39,15 +39,12 @@ GameMenuItem* ItemOf(SceneObject* object) {
 
 void UIController::Awake() {
   Singleton<UIController>::Awake();
-  // Button taps on the row's items ask this menu first.
+  // Button taps on the row's items ask the menu first. The hook stays set: without a menu
+  // (in a game) it allows every tap, and a reloaded menu's controller answers through it.
   Click::menuAllowsTaps = [] {
     UIController* ui = UIController::Instance();
     return !ui || ui->canClickGame;
   };
-}
-
-void UIController::OnDestroy() {
-  if (UIController::Instance() == this || !UIController::Instance()) Click::menuAllowsTaps = nullptr;
 }
 
 void UIController::Start() {

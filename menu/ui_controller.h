@@ -50,7 +50,6 @@ class UIController : public Singleton<UIController> {
 
   void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
   void LoadGame(const std::string& sceneName);
   void OptionsButtonClick();

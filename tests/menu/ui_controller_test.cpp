@@ -276,6 +276,10 @@ TEST_F(MenuTest, ReviewIsAskedOnlyAfterTheFirstMinute) {
   Run(3.5);
   EXPECT_EQ(app.scenes().activeSceneName(), "menu");
   EXPECT_EQ(log.Count("[MyLog] RequestStoreReview"), 1);
+  // The reloaded menu still holds game taps back while it is busy.
+  UIController::Instance()->canClickGame = false;
+  TapObject("Game_halves");
+  EXPECT_FALSE(Loader::Instance()->loading);
 }
 
 }  // namespace
