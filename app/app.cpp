@@ -112,10 +112,10 @@ bool App::Init(const Options& options) {
     return false;
   }
   // A headless run (tests, bots) never starts a browser or a store: links are only logged.
-  SetUrlOpener(options_.headless ? UrlOpener([](const std::string& url) {
-    Log("[Device] not opened while headless: " + url);
-  })
-                                 : UrlOpener());
+  if (options_.headless)
+    SetUrlOpener([](const std::string& url) { Log("[Device] not opened while headless: " + url); });
+  else
+    SetUrlOpener({});
   if (!options_.headless) {
     int w = 0, h = 0;
     SDL_GetWindowSize(render_->window(), &w, &h);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -11,8 +9,6 @@
 #include "framework/game.h"
 #include "framework/victory.h"
 #include "menu/game_menu_item.h"
-#include "platform/resources.h"
-#include "platform/ui_controls.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -21,6 +17,7 @@
 #include "platform/scene_manager.h"
 #include "platform/screen.h"
 #include "platform/tween.h"
+#include "platform/ui_controls.h"
 
 namespace pr {
 
@@ -31,6 +28,12 @@ std::map<std::string, Autoplay::Strategy>& Strategies() {
 }
 
 Vec2 ScreenCentre(RectTransform* rect) { return rect ? rect->GetScreenRect().center() : Vec2{}; }
+
+// Every T under the scene's roots, in hierarchy order.
+template <class T>
+void CollectIn(const Scene& scene, std::vector<T*>& out) {
+  for (const auto& root : scene.roots()) root->GetComponentsInChildren(out);
+}
 }  // namespace
 
 bool Autoplay::RegisterStrategy(const std::string& sceneName, Strategy strategy) {
@@ -53,17 +56,14 @@ const std::string& Autoplay::target() const {
 
 std::vector<std::string> Autoplay::BuiltGamesOfMenu() const {
   std::vector<GameMenuItem*> items;
-  if (Scene* menu = engine_.activeScene())
-    for (const auto& root : menu->roots()) root->GetComponentsInChildren(items);
+  if (Scene* menu = engine_.activeScene()) CollectIn(*menu, items);
   std::sort(items.begin(), items.end(), [](GameMenuItem* a, GameMenuItem* b) {
     return a->gameObject()->position().x < b->gameObject()->position().x;
   });
   std::vector<std::string> games;
   for (GameMenuItem* item : items) {
     const std::string& code = item->codeName;
-    if (Resources::IsValidName(code) &&
-        std::filesystem::exists(Resources::AssetPath("scenes/" + code + ".json")))
-      games.push_back(code);
+    if (SceneManager::SceneExists(code)) games.push_back(code);
   }
   return games;
 }
@@ -81,7 +81,7 @@ void Autoplay::OpenFromMenu() {
     }
   }
   std::vector<GameMenuItem*> items;
-  for (const auto& root : menu->roots()) root->GetComponentsInChildren(items);
+  CollectIn(*menu, items);
   GameMenuItem* item = nullptr;
   for (GameMenuItem* i : items)
     if (i->codeName == target()) item = i;
@@ -150,10 +150,8 @@ std::string Autoplay::where() const {
 
 bool Autoplay::PopABalloon() {
   std::vector<Balloon*> balloons;
-  for (const auto& scene : engine_.scenes()) {
-    if (!scene->isLoaded()) continue;
-    for (const auto& root : scene->roots()) root->GetComponentsInChildren(balloons);
-  }
+  for (const auto& scene : engine_.scenes())
+    if (scene->isLoaded()) CollectIn(*scene, balloons);
   for (Balloon* b : balloons) {
     if (b->_poped || !b->_rectT) continue;
     const Vec2 at = ScreenCentre(b->_rectT.get());

@@ -24,10 +24,6 @@ namespace pr {
 class Button;
 class Text;
 
-// The language service's change event (Language::OnChangeLanguage): listeners run in
-// subscription order after each table loaded.
-using LanguageChangeEvent = Event<>;
-
 class Language : public Singleton<Language> {
  public:
   using Table = std::map<std::string, std::string>;
@@ -41,7 +37,8 @@ class Language : public Singleton<Language> {
     Ref<Button> button;      // disabled while its language is shown
   };
 
-  using ChangeEvent = LanguageChangeEvent;
+  // The change event: listeners run in subscription order after each table loaded.
+  using ChangeEvent = Event<>;
 
   std::vector<LanguageUnit> LanguageUnits;
   // Index into LanguageUnits of the language shown; -1 for none.

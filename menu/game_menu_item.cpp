@@ -20,6 +20,16 @@ bool PivotOnScreen(SceneObject& element, Vec2& screen) {
   return true;
 }
 
+// A world pointer event as the scroll view hears interface ones.
+UiPointerEventData ToInterface(const PointerEventData& data) {
+  UiPointerEventData e;
+  e.pointerId = data.pointerId;
+  e.position = data.position;
+  e.delta = data.deltaPosition;
+  e.pressPosition = data.pressPosition;
+  return e;
+}
+
 }  // namespace
 
 Vec3 InterfaceToWorld(SceneObject& element) {
@@ -60,11 +70,7 @@ void RowDrag::OnPointerDown(const PointerEventData& data) {
 void RowDrag::OnPointerDrag(const PointerEventData& data) {
   ScrollRect* scroll = scrollRect.get();
   if (!scroll || data.pointerId != pointer_) return;
-  UiPointerEventData e;
-  e.pointerId = data.pointerId;
-  e.position = data.position;
-  e.delta = data.deltaPosition;
-  e.pressPosition = data.pressPosition;
+  const UiPointerEventData e = ToInterface(data);
   if (!dragging_) {
     const Vec2 moved = data.position - data.pressPosition;
     if (std::hypot(moved.x, moved.y) < dragThreshold || scroll->dragging()) return;
@@ -82,12 +88,7 @@ void RowDrag::OnPointerDrag(const PointerEventData& data) {
 void RowDrag::OnPointerUp(const PointerEventData& data) {
   if (!dragging_ || data.pointerId != pointer_) return;
   dragging_ = false;
-  if (ScrollRect* scroll = scrollRect.get()) {
-    UiPointerEventData e;
-    e.pointerId = data.pointerId;
-    e.position = data.position;
-    scroll->OnEndDrag(e);
-  }
+  if (ScrollRect* scroll = scrollRect.get()) scroll->OnEndDrag(ToInterface(data));
 }
 
 void RowDrag::OnDisable() {

@@ -1,7 +1,5 @@
 #include "menu/ui_controller.h"
 
-#include <filesystem>
-
 #include "app/app_config.h"
 #include "app/data_controller.h"
 #include "app/in_app_review.h"
@@ -15,7 +13,7 @@
 #include "platform/log.h"
 #include "platform/rect_transform.h"
 #include "platform/reflect.h"
-#include "platform/resources.h"
+#include "platform/scene_manager.h"
 #include "platform/sorting.h"
 #include "platform/ui_controls.h"
 
@@ -66,8 +64,7 @@ void UIController::Start() {
 
 void UIController::LoadGame(const std::string& sceneName) {
   // A game whose scene is not in this build opens nothing; the menu stays as it is.
-  if (!Resources::IsValidName(sceneName) ||
-      !std::filesystem::exists(Resources::AssetPath("scenes/" + sceneName + ".json"))) {
+  if (!SceneManager::SceneExists(sceneName)) {
     LogWarning("[MyLog] Game not in this build: " + sceneName);
     if (SoundController* sound = SoundController::Instance()) sound->PlayWrong();
     return;

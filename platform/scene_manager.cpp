@@ -1,5 +1,6 @@
 #include "platform/scene_manager.h"
 
+#include <filesystem>
 #include <system_error>
 
 #include "platform/log.h"
@@ -98,11 +99,20 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(int buildIndex)
   return Start(buildList_[buildIndex], buildIndex);
 }
 
+std::string SceneManager::ScenePath(std::string_view name) {
+  return Resources::AssetPath("scenes/" + std::string(name) + ".json");
+}
+
+bool SceneManager::SceneExists(std::string_view name) {
+  std::error_code ec;
+  return Resources::IsValidName(name) && std::filesystem::is_regular_file(ScenePath(name), ec);
+}
+
 std::shared_ptr<SceneLoadOperation> SceneManager::Start(std::string_view name, int buildIndex) {
   auto op = std::make_shared<SceneLoadOperation>();
   op->name_ = std::string(name);
   op->buildIndex_ = buildIndex;
-  op->path_ = Resources::AssetPath("scenes/" + op->name_ + ".json");
+  op->path_ = ScenePath(op->name_);
   std::string probe;
   if (!Resources::IsValidName(name) || !Resources::ReadText(op->path_, probe)) {
     LogError("Scene load: no scene named \"" + op->name_ + "\" (no file " + op->path_ + ")");
@@ -165,7 +175,7 @@ bool SceneManager::LoadScene(std::string_view name) {
   SceneLoadOperation op;
   op.name_ = std::string(name);
   op.buildIndex_ = index;
-  op.path_ = Resources::AssetPath("scenes/" + op.name_ + ".json");
+  op.path_ = ScenePath(op.name_);
   if (!Resources::IsValidName(name)) {
     LogError("Scene load: no scene named \"" + op.name_ + "\"");
     return false;

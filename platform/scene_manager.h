@@ -80,6 +80,11 @@ class SceneManager : public System {
   std::string SceneNameAt(int buildIndex) const;
   std::string activeSceneName() const;
 
+  // The file of the scene `name`: <asset root>/scenes/<name>.json.
+  static std::string ScenePath(std::string_view name);
+  // Whether `name` is a valid scene name whose file exists (a game in this build).
+  static bool SceneExists(std::string_view name);
+
   // Starts loading; an unknown scene gives a failed, done operation (error logged) and
   // changes nothing. Loads activate in the order they were started.
   std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name);

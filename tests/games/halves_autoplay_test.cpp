@@ -15,19 +15,24 @@
 namespace pr {
 namespace {
 
+// The bot started on the menu, on a small surface (the software renderer draws every frame).
+Options BotFromTheMenu() {
+  Options o;
+  o.headless = true;
+  o.width = 320;
+  o.height = 180;
+  o.scene = "menu";
+  o.autoplay = true;
+  o.seconds = 180;
+  return o;
+}
+
 TEST(HalvesAutoplay, PlaysFromTheMenuToTheCelebrationAndBack) {
   test::TempDataDir dir;
   test::LogCapture log;
   Random::Seed(5);
   App app;
-  Options o;
-  o.headless = true;
-  o.width = 320;  // small: the software renderer draws every frame
-  o.height = 180;
-  o.scene = "menu";
-  o.autoplay = true;
-  o.seconds = 180;
-  ASSERT_TRUE(app.Init(o));
+  ASSERT_TRUE(app.Init(BotFromTheMenu()));
   ASSERT_NE(app.autoplay(), nullptr);
   // The bot opens the game itself from the menu; the default game is halves.
   while (app.Frame()) {
@@ -36,12 +41,6 @@ TEST(HalvesAutoplay, PlaysFromTheMenuToTheCelebrationAndBack) {
   EXPECT_EQ(app.scenes().activeSceneName(), "menu");
 }
 
-}  // namespace
-}  // namespace pr
-
-namespace pr {
-namespace {
-
 // With the row in scene order the halves button lies far right, off the screen: the bot
 // drags the row until the button is in view, then taps it.
 TEST(HalvesAutoplay, TourScrollsTheRowToTheGame) {
@@ -49,14 +48,7 @@ TEST(HalvesAutoplay, TourScrollsTheRowToTheGame) {
   test::LogCapture log;
   Random::Seed(6);
   App app;
-  Options o;
-  o.headless = true;
-  o.width = 320;
-  o.height = 180;
-  o.scene = "menu";
-  o.autoplay = true;
-  o.seconds = 180;
-  ASSERT_TRUE(app.Init(o));
+  ASSERT_TRUE(app.Init(BotFromTheMenu()));
   app.Frame();
   app.Frame();
   UIController* ui = UIController::Instance();

@@ -282,12 +282,6 @@ TEST_F(MenuTest, ReviewIsAskedOnlyAfterTheFirstMinute) {
   EXPECT_FALSE(Loader::Instance()->loading);
 }
 
-}  // namespace
-}  // namespace pr
-
-namespace pr {
-namespace {
-
 // Random tapping with several fingers over the menu, with the gate opened now and then so
 // that the fingers also hit its answers and, after a lucky right one, the options screen.
 TEST_F(MenuTest, SurvivesRandomTappingOnTheGateAndTheOptions) {
@@ -312,12 +306,6 @@ TEST_F(MenuTest, SurvivesRandomTappingOnTheGateAndTheOptions) {
   EXPECT_TRUE(sawGate);
   EXPECT_TRUE(sawOptions);
 }
-
-}  // namespace
-}  // namespace pr
-
-namespace pr {
-namespace {
 
 // The device's language comes from the operating system's preferred locales (the
 // environment on Linux); Ukrainian shows the Russian table, an unknown one English.

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Writes assets/scenes/menu.json, the menu scene: the scrolling row of game buttons, the
-options screen and the parent gate. The scene is scene data like any other; this script only
-spares writing 17 near-identical buttons and their slots by hand. Run it after changing the
-layout here, then commit both."""
+options screen and the parent gate; and assets/templates/Texts.json, the text service with
+the same languages for the game scenes (they have no language buttons). The files are scene
+data like any other; this script only spares writing 17 near-identical buttons and their
+slots by hand. Run it after changing the layout here, then commit all."""
 import json
 import os
 import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT = os.path.join(ROOT, "assets", "scenes", "menu.json")
+TEXTS = os.path.join(ROOT, "assets", "templates", "Texts.json")
 
 # Game buttons in scene order (code name, scene name), then the promotion buttons.
 GAMES = [
@@ -263,12 +265,22 @@ def scene():
     ]}
 
 
-def main():
-    data = scene()
-    with open(OUT, "w", encoding="utf-8") as f:
+def texts_template():
+    units, _ = language_units()
+    return {"name": "Texts", "components": [{"type": "Language", "fields": {
+        "LanguageUnits": [{k: v for k, v in u.items() if k != "button"} for u in units]}}]}
+
+
+def write(path, data):
+    with open(path, "w", encoding="utf-8") as f:
         json.dump(data, f, ensure_ascii=False, indent=1)
         f.write("\n")
-    print("wrote", os.path.relpath(OUT, ROOT))
+    print("wrote", os.path.relpath(path, ROOT))
+
+
+def main():
+    write(OUT, scene())
+    write(TEXTS, texts_template())
 
 
 if __name__ == "__main__":
