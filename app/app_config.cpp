@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/log.h"
-#include "platform/resources.h"
+#include "platform/base/log.h"
+#include "platform/data/resources.h"
 
 namespace pr {
 namespace {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <optional>
 
-#include "platform/log.h"
-#include "platform/nrbf.h"
-#include "platform/storage.h"
+#include "platform/base/log.h"
+#include "platform/device/settings_record.h"
+#include "platform/device/storage.h"
 
 namespace pr {
 
@@ -102,7 +102,7 @@ bool DataController::Write(const DataFile& data) {
 }  // namespace pr
 
 // ---- scene data ----
-#include "platform/reflect.h"
+#include "platform/data/reflect.h"
 
 namespace pr {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/random.h"
+#include "platform/base/random.h"
 
 namespace pr {
 

@@ -6,11 +6,11 @@
 #include <stdexcept>
 
 #include "app/extensions.h"
-#include "platform/camera.h"
-#include "platform/canvas.h"
-#include "platform/rect_transform.h"
-#include "platform/object.h"
-#include "platform/screen.h"
+#include "platform/render/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/core/object.h"
+#include "platform/device/screen.h"
 
 namespace pr {
 

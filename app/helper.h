@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 namespace pr {
 

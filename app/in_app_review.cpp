@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace pr {
 namespace {
@@ -50,7 +50,7 @@ Routine InAppReview::RequestReviewFlow() {
 }  // namespace pr
 
 // ---- scene data ----
-#include "platform/reflect.h"
+#include "platform/data/reflect.h"
 
 namespace pr {
 

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "app/singleton.h"
-#include "platform/review_service.h"
-#include "platform/routine.h"
+#include "platform/device/review.h"
+#include "platform/timing/routine.h"
 
 namespace pr {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/camera.h"
-#include "platform/reflect.h"
-#include "platform/render.h"
-#include "platform/texture.h"
+#include "platform/render/camera.h"
+#include "platform/data/reflect.h"
+#include "platform/render/render.h"
+#include "platform/render/texture.h"
 
 namespace pr {
 

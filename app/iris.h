@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/base/math.h"
+#include "platform/core/object.h"
 
 namespace pr {
 

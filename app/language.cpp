@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "platform/log.h"
-#include "platform/reflect.h"
-#include "platform/resources.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_text.h"
-#include "platform/utf8.h"
+#include "platform/base/log.h"
+#include "platform/data/reflect.h"
+#include "platform/data/resources.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/text.h"
+#include "platform/base/utf8.h"
 
 namespace pr {
 

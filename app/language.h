@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/singleton.h"
-#include "platform/event.h"
-#include "platform/system_locale.h"
+#include "platform/base/event.h"
+#include "platform/device/locale.h"
 
 namespace pr {
 

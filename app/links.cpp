@@ -1,8 +1,8 @@
 #include "app/links.h"
 
 #include "app/app_config.h"
-#include "platform/device.h"
-#include "platform/log.h"
+#include "platform/device/device.h"
+#include "platform/base/log.h"
 
 namespace pr {
 namespace {

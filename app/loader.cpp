@@ -7,13 +7,13 @@
 #include "app/language.h"
 #include "app/notifications.h"
 #include "app/sound_controller.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/resources.h"
-#include "platform/scene_data.h"
-#include "platform/scene_manager.h"
-#include "platform/tween.h"
+#include "platform/render/camera.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
+#include "platform/data/scene_manager.h"
+#include "platform/timing/tween.h"
 
 namespace pr {
 namespace {
@@ -222,7 +222,7 @@ void Loader::OnExpanded() {
 }  // namespace pr
 
 // ---- scene data ----
-#include "platform/asset_fields.h"
+#include "platform/data/asset_fields.h"
 
 namespace pr {
 

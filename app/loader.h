@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/curve.h"
-#include "platform/input.h"
-#include "platform/object.h"
-#include "platform/render.h"
+#include "platform/timing/curve.h"
+#include "platform/input/input.h"
+#include "platform/core/object.h"
+#include "platform/render/render.h"
 
 namespace pr {
 

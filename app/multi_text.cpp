@@ -1,8 +1,8 @@
 #include "app/multi_text.h"
 
-#include "platform/log.h"
-#include "platform/reflect.h"
-#include "platform/ui_text.h"
+#include "platform/base/log.h"
+#include "platform/data/reflect.h"
+#include "platform/ui/text.h"
 
 namespace pr {
 

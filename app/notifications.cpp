@@ -2,8 +2,8 @@
 
 #include <time.h>
 
-#include "platform/log.h"
-#include "platform/notification_service.h"
+#include "platform/base/log.h"
+#include "platform/device/notifications.h"
 
 namespace pr {
 namespace {
@@ -48,7 +48,7 @@ int Notifications::ScheduleNotification(const std::string& title, const std::str
 }  // namespace pr
 
 // ---- scene data ----
-#include "platform/reflect.h"
+#include "platform/data/reflect.h"
 
 namespace pr {
 

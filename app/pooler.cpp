@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "platform/log.h"
-#include "platform/reflect.h"
-#include "platform/scene_data.h"
+#include "platform/base/log.h"
+#include "platform/data/reflect.h"
+#include "platform/data/scene_data.h"
 
 namespace pr {
 

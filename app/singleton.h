@@ -3,10 +3,10 @@
 // step registers it, and Instance() finds it from anywhere. A registrant whose object was
 // destroyed (its scene unloaded) reads as none, so the next lookup searches afresh and
 // finds the new scene's service.
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/type_name.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/core/object.h"
+#include "platform/base/type_name.h"
 
 namespace pr {
 

@@ -1,8 +1,8 @@
 #include "app/sound_controller.h"
 
 #include "app/data_controller.h"
-#include "platform/random.h"
-#include "platform/tween.h"
+#include "platform/base/random.h"
+#include "platform/timing/tween.h"
 
 namespace pr {
 
@@ -92,7 +92,7 @@ Routine SoundController::StartMusic() {
 }  // namespace pr
 
 // ---- scene data ----
-#include "platform/asset_fields.h"
+#include "platform/data/asset_fields.h"
 
 namespace pr {
 

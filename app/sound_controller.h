@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/singleton.h"
-#include "platform/audio.h"
-#include "platform/audio_source.h"
-#include "platform/routine.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_source.h"
+#include "platform/timing/routine.h"
 
 namespace pr {
 

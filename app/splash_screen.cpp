@@ -4,13 +4,13 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/canvas.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/rect_transform.h"
-#include "platform/reflect.h"
-#include "platform/scene_manager.h"
-#include "platform/ui_image.h"
+#include "platform/ui/canvas.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/data/reflect.h"
+#include "platform/data/scene_manager.h"
+#include "platform/ui/image.h"
 
 namespace pr {
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "app/app.h"
+#include "shell/app.h"
 #include "bench/bench_app.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
 
 namespace pr {
 namespace {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace pr {
 namespace {

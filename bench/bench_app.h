@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
-#include "platform/log.h"
-#include "platform/storage.h"
+#include "shell/app.h"
+#include "platform/base/log.h"
+#include "platform/device/storage.h"
 
 namespace pr::bench {
 

@@ -2,9 +2,9 @@
 // waiting routine (the engine core's budget is 0.5 ms on one core, release build).
 #include <benchmark/benchmark.h>
 
-#include "platform/engine.h"
-#include "platform/routine.h"
-#include "platform/tween.h"
+#include "platform/core/engine.h"
+#include "platform/timing/routine.h"
+#include "platform/timing/tween.h"
 
 namespace pr {
 namespace {

@@ -3,11 +3,11 @@
 #include <benchmark/benchmark.h>
 
 
-#include "app/app.h"
+#include "shell/app.h"
 #include "bench/bench_app.h"
 #include "framework/game.h"
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
 
 namespace pr {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "app/app.h"
+#include "shell/app.h"
 #include "bench/bench_app.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/render.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/render/render.h"
 
 namespace pr {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/particles.h"
-#include "platform/random.h"
-#include "platform/render.h"
+#include "platform/render/camera.h"
+#include "platform/core/engine.h"
+#include "platform/render/particles.h"
+#include "platform/base/random.h"
+#include "platform/render/render.h"
 
 namespace pr {
 namespace {

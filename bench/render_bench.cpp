@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/sorting.h"
-#include "platform/sprite.h"
-#include "platform/vector_shape.h"
+#include "platform/render/camera.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
+#include "platform/render/sorting.h"
+#include "platform/render/sprite.h"
+#include "platform/render/vector_shape.h"
 
 namespace pr {
 namespace {

@@ -1,8 +1,8 @@
 // Frame cost of routines: 2,000 active objects, each with one routine in a wait loop.
 #include <benchmark/benchmark.h>
 
-#include "platform/engine.h"
-#include "platform/routine.h"
+#include "platform/core/engine.h"
+#include "platform/timing/routine.h"
 
 namespace pr {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/reflect.h"
-#include "platform/scene_data.h"
+#include "platform/core/engine.h"
+#include "platform/data/reflect.h"
+#include "platform/data/scene_data.h"
 
 namespace pr {
 namespace {

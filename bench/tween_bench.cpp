@@ -2,8 +2,8 @@
 // alone is what the frame budget cares about; the whole frame is shown beside it.
 #include <benchmark/benchmark.h>
 
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "platform/core/engine.h"
+#include "platform/timing/tween.h"
 
 namespace pr {
 namespace {

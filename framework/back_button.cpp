@@ -1,12 +1,12 @@
 #include "framework/back_button.h"
 
 #include "app/loader.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/reflect.h"
-#include "platform/routine.h"
-#include "platform/tween.h"
-#include "platform/ui_controls.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
+#include "platform/data/reflect.h"
+#include "platform/timing/routine.h"
+#include "platform/timing/tween.h"
+#include "platform/ui/controls.h"
 
 namespace pr {
 

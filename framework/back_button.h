@@ -16,8 +16,8 @@
 // The two flags are app-wide: every back button and every view switcher shares them, and
 // they keep their values across scene changes.
 #include "framework/tweak_shape.h"
-#include "platform/object.h"
-#include "platform/scene_data.h"
+#include "platform/core/object.h"
+#include "platform/data/scene_data.h"
 
 namespace pr {
 

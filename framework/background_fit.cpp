@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/camera.h"
-#include "platform/reflect.h"
-#include "platform/render.h"
-#include "platform/sprite.h"
-#include "platform/texture.h"
+#include "platform/render/camera.h"
+#include "platform/data/reflect.h"
+#include "platform/render/render.h"
+#include "platform/render/sprite.h"
+#include "platform/render/texture.h"
 
 namespace pr {
 

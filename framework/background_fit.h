@@ -3,7 +3,7 @@
 // centre and is as tall as the view. On screens narrower than the art it keeps the art's
 // aspect (the sides are cut off, the art keeps its middle meaningful); on wider screens it
 // stretches across (backdrops are drawn so that a stretch to 21:9 still looks right).
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace pr {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/input.h"
-#include "platform/reflect.h"
-#include "platform/ui_events.h"
+#include "platform/input/input.h"
+#include "platform/data/reflect.h"
+#include "platform/ui/events.h"
 
 namespace pr {
 

@@ -6,10 +6,10 @@
 // element "OptionsButton", and taps while the menu is busy (see menuAllowsTaps).
 #include <functional>
 
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/pointer_events.h"
-#include "platform/scene_data.h"
+#include "platform/base/math.h"
+#include "platform/core/object.h"
+#include "platform/input/pointer_events.h"
+#include "platform/data/scene_data.h"
 
 namespace pr {
 

@@ -4,16 +4,16 @@
 
 #include "framework/game.h"
 #include "app/sound_controller.h"
-#include "platform/camera.h"
-#include "platform/collider.h"
-#include "platform/input.h"
-#include "platform/reflect.h"
-#include "platform/rect_transform.h"
-#include "platform/render.h"
-#include "platform/screen.h"
-#include "platform/sorting.h"
-#include "platform/sprite.h"
-#include "platform/vector_shape.h"
+#include "platform/render/camera.h"
+#include "platform/physics/collider.h"
+#include "platform/input/input.h"
+#include "platform/data/reflect.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/render/render.h"
+#include "platform/device/screen.h"
+#include "platform/render/sorting.h"
+#include "platform/render/sprite.h"
+#include "platform/render/vector_shape.h"
 
 namespace pr {
 

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/pointer_events.h"
-#include "platform/routine.h"
-#include "platform/tween.h"
+#include "platform/base/event.h"
+#include "platform/base/math.h"
+#include "platform/core/object.h"
+#include "platform/input/pointer_events.h"
+#include "platform/timing/routine.h"
+#include "platform/timing/tween.h"
 
 namespace pr {
 

@@ -4,12 +4,12 @@
 #include "app/loader.h"
 #include "app/sound_controller.h"
 #include "framework/victory.h"
-#include "platform/canvas.h"
-#include "platform/particles.h"
-#include "platform/rect_transform.h"
-#include "platform/reflect.h"
-#include "platform/scene.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/canvas.h"
+#include "platform/render/particles.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/data/reflect.h"
+#include "platform/core/scene.h"
+#include "platform/ui/controls.h"
 
 namespace pr {
 

@@ -9,10 +9,10 @@
 
 #include "app/singleton.h"
 #include "framework/drag.h"
-#include "platform/math.h"
-#include "platform/routine.h"
-#include "platform/scene_data.h"
-#include "platform/tween.h"
+#include "platform/base/math.h"
+#include "platform/timing/routine.h"
+#include "platform/data/scene_data.h"
+#include "platform/timing/tween.h"
 
 namespace pr {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/reflect.h"
+#include "platform/data/reflect.h"
 
 namespace pr {
 

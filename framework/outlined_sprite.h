@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/render.h"
-#include "platform/sprite.h"
-#include "platform/texture.h"
+#include "platform/render/render.h"
+#include "platform/render/sprite.h"
+#include "platform/render/texture.h"
 
 namespace pr {
 

@@ -1,9 +1,9 @@
 #include "framework/trigger_animation.h"
 
 #include "app/sound_controller.h"
-#include "platform/asset_fields.h"
-#include "platform/log.h"
-#include "platform/reflect.h"
+#include "platform/data/asset_fields.h"
+#include "platform/base/log.h"
+#include "platform/data/reflect.h"
 
 namespace pr {
 

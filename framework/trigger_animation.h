@@ -5,10 +5,10 @@
 // for the controller's float parameter "time" in seconds, any other one for good.
 #include <string>
 
-#include "platform/animator.h"
-#include "platform/audio.h"
-#include "platform/object.h"
-#include "platform/pointer_events.h"
+#include "platform/timing/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/core/object.h"
+#include "platform/input/pointer_events.h"
 
 namespace pr {
 

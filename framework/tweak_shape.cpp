@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "platform/camera.h"
-#include "platform/log.h"
-#include "platform/reflect.h"
-#include "platform/screen.h"
-#include "platform/tween.h"
+#include "platform/render/camera.h"
+#include "platform/base/log.h"
+#include "platform/data/reflect.h"
+#include "platform/device/screen.h"
+#include "platform/timing/tween.h"
 
 namespace pr {
 

@@ -8,9 +8,9 @@
 // back button's ring, which lives on an interface canvas.
 #include <string>
 
-#include "platform/colored.h"
-#include "platform/object.h"
-#include "platform/vector_shape.h"
+#include "platform/render/colored.h"
+#include "platform/core/object.h"
+#include "platform/render/vector_shape.h"
 
 namespace pr {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/singleton.h"
-#include "platform/audio.h"
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/ui_events.h"
+#include "platform/audio/audio.h"
+#include "platform/base/math.h"
+#include "platform/core/object.h"
+#include "platform/ui/events.h"
 
 namespace pr {
 

@@ -4,9 +4,9 @@
 
 #include "app/sound_controller.h"
 #include "framework/back_button.h"
-#include "platform/rect_transform.h"
-#include "platform/tween.h"
-#include "platform/ui_layout.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/timing/tween.h"
+#include "platform/ui/layout.h"
 
 namespace pr {
 
@@ -162,7 +162,7 @@ void ViewSystem::FadeOutCurrentView() { FadeGroup(currentView.canvasGroup.get(),
 }  // namespace pr
 
 // ---- scene data ----
-#include "platform/asset_fields.h"
+#include "platform/data/asset_fields.h"
 
 namespace pr {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/canvas.h"
-#include "platform/curve.h"
-#include "platform/routine.h"
+#include "platform/audio/audio.h"
+#include "platform/ui/canvas.h"
+#include "platform/timing/curve.h"
+#include "platform/timing/routine.h"
 
 namespace pr {
 

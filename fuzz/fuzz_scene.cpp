@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/reflect.h"
-#include "platform/resources.h"
-#include "platform/scene_data.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/data/reflect.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/nrbf.h"
+#include "platform/device/settings_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pr::nrbf;

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "platform/camera.h"
-#include "platform/rect_transform.h"
-#include "platform/reflect.h"
-#include "platform/ui_controls.h"
+#include "platform/render/camera.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/data/reflect.h"
+#include "platform/ui/controls.h"
 
 namespace pr {
 

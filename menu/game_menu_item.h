@@ -8,9 +8,9 @@
 // for the item's Click.
 #include <string>
 
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/pointer_events.h"
+#include "platform/base/math.h"
+#include "platform/core/object.h"
+#include "platform/input/pointer_events.h"
 
 namespace pr {
 

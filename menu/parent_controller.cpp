@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "menu/ui_controller.h"
-#include "platform/canvas.h"
-#include "platform/easing.h"
-#include "platform/random.h"
-#include "platform/reflect.h"
-#include "platform/tween.h"
-#include "platform/ui_image.h"
-#include "platform/ui_text.h"
+#include "platform/ui/canvas.h"
+#include "platform/timing/easing.h"
+#include "platform/base/random.h"
+#include "platform/data/reflect.h"
+#include "platform/timing/tween.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
 
 namespace pr {
 namespace {

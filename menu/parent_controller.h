@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/singleton.h"
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/base/math.h"
+#include "platform/core/object.h"
 
 namespace pr {
 

@@ -1,6 +1,6 @@
 #include "menu/scroll_rotator.h"
 
-#include "platform/reflect.h"
+#include "platform/data/reflect.h"
 
 namespace pr {
 

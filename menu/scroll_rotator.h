@@ -3,8 +3,8 @@
 // value, which above 1 counts in hundredths of a turn (50 is half a turn, as 0.5 is).
 // Scene data binds Rotate(Vec2) as "Rotate" and Rotate(float) as "RotateValue" (bound
 // operations are found by name, so an overload needs a name of its own).
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/base/math.h"
+#include "platform/core/object.h"
 
 namespace pr {
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/reflect.h"
-#include "platform/screen.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
+#include "platform/data/reflect.h"
+#include "platform/device/screen.h"
 
 namespace pr {
 namespace {

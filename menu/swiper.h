@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/singleton.h"
-#include "platform/math.h"
-#include "platform/scene_data.h"
+#include "platform/base/math.h"
+#include "platform/data/scene_data.h"
 
 namespace pr {
 

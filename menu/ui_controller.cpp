@@ -9,13 +9,13 @@
 #include "framework/click.h"
 #include "menu/game_menu_item.h"
 #include "menu/parent_controller.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/rect_transform.h"
-#include "platform/reflect.h"
-#include "platform/scene_manager.h"
-#include "platform/sorting.h"
-#include "platform/ui_controls.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/data/reflect.h"
+#include "platform/data/scene_manager.h"
+#include "platform/render/sorting.h"
+#include "platform/ui/controls.h"
 
 namespace pr {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/singleton.h"
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace pr {
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "app/language.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/reflect.h"
-#include "platform/render.h"
-#include "platform/tween.h"
-#include "platform/ui_text.h"
+#include "platform/render/camera.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
+#include "platform/data/reflect.h"
+#include "platform/render/render.h"
+#include "platform/timing/tween.h"
+#include "platform/ui/text.h"
 
 namespace pr {
 

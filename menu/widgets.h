@@ -4,8 +4,8 @@
 // screenshot key for development.
 #include <string>
 
-#include "platform/object.h"
-#include "platform/ui_events.h"
+#include "platform/core/object.h"
+#include "platform/ui/events.h"
 
 namespace pr {
 

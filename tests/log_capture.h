@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace pr::test {
 

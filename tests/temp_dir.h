@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/storage.h"
+#include "platform/device/storage.h"
 
 namespace pr::test {
 

@@ -12,15 +12,15 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/camera.h"
-#include "platform/collider.h"
-#include "platform/engine.h"
-#include "platform/object.h"
-#include "platform/rect_transform.h"
-#include "platform/scene.h"
-#include "platform/screen.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_text.h"
+#include "platform/render/camera.h"
+#include "platform/physics/collider.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/core/scene.h"
+#include "platform/device/screen.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/text.h"
 
 namespace pr {
 namespace {

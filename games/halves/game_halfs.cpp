@@ -4,10 +4,10 @@
 
 #include "app/sound_controller.h"
 #include "games/halves/halfs_item.h"
-#include "platform/clone.h"
-#include "platform/collider.h"
-#include "platform/random.h"
-#include "platform/reflect.h"
+#include "platform/core/clone.h"
+#include "platform/physics/collider.h"
+#include "platform/base/random.h"
+#include "platform/data/reflect.h"
 
 namespace pr {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "framework/game.h"
-#include "platform/object.h"
-#include "platform/routine.h"
+#include "platform/core/object.h"
+#include "platform/timing/routine.h"
 
 namespace pr {
 

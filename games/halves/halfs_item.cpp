@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "games/halves/game_halfs.h"
-#include "platform/reflect.h"
-#include "platform/sprite.h"
-#include "platform/tween.h"
+#include "platform/data/reflect.h"
+#include "platform/render/sprite.h"
+#include "platform/timing/tween.h"
 
 namespace pr {
 

@@ -2,8 +2,8 @@
 // One picture of the halves game. In the scene it stands in the row as a left half; its copy
 // under the game's drag parent is the loose right half the child drags onto it.
 #include "framework/drag.h"
-#include "platform/object.h"
-#include "platform/routine.h"
+#include "platform/core/object.h"
+#include "platform/timing/routine.h"
 
 namespace pr {
 

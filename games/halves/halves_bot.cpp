@@ -2,11 +2,11 @@
 // picture, now and then onto a wrong picture first (it flies back), as a child would.
 #include <map>
 
-#include "app/autoplay.h"
+#include "framework/bot.h"
 #include "games/halves/game_halfs.h"
 #include "games/halves/halfs_item.h"
-#include "platform/collider.h"
-#include "platform/random.h"
+#include "platform/physics/collider.h"
+#include "platform/base/random.h"
 
 namespace pr {
 
@@ -22,7 +22,7 @@ Vec3 GripPoint(HalfsItem& piece) {
   return o->position();
 }
 
-bool PlayHalves(Autoplay& bot) {
+bool PlayHalves(Bot& bot) {
   GameHalfs* game = GameHalfs::instance;
   if (!game) return false;
   static std::map<uint32_t, int> wrongTries;  // per piece: one wrong try at most
@@ -55,7 +55,7 @@ bool PlayHalves(Autoplay& bot) {
   return false;
 }
 
-const bool registered = Autoplay::RegisterStrategy("halves", PlayHalves);
+const bool registered = Bot::RegisterStrategy("halves", PlayHalves);
 
 }  // namespace
 

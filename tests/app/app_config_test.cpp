@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/resources.h"
+#include "platform/data/resources.h"
 #include "tests/log_capture.h"
 
 namespace pr {

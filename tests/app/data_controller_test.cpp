@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/nrbf.h"
-#include "platform/storage.h"
+#include "platform/core/engine.h"
+#include "platform/device/settings_record.h"
+#include "platform/device/storage.h"
 #include "tests/log_capture.h"
 #include "tests/temp_dir.h"
 

@@ -9,12 +9,12 @@
 #include "app/helper.h"
 #include "app/loop_arrays_and_lists.h"
 #include "app/singleton.h"
-#include "platform/camera.h"
-#include "platform/canvas.h"
-#include "platform/rect_transform.h"
-#include "platform/engine.h"
-#include "platform/random.h"
-#include "platform/screen.h"
+#include "platform/render/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/core/engine.h"
+#include "platform/base/random.h"
+#include "platform/device/screen.h"
 #include "tests/log_capture.h"
 
 namespace pr {

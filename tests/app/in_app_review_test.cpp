@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/review_service.h"
-#include "platform/routine.h"
+#include "platform/core/engine.h"
+#include "platform/device/review.h"
+#include "platform/timing/routine.h"
 #include "tests/log_capture.h"
 
 namespace pr {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/multi_text.h"
-#include "platform/engine.h"
-#include "platform/rect_transform.h"
-#include "platform/resources.h"
-#include "platform/system_locale.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_text.h"
+#include "platform/core/engine.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/data/resources.h"
+#include "platform/device/locale.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/text.h"
 #include "tests/log_capture.h"
 #include "tests/temp_dir.h"
 

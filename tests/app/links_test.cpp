@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/app_config.h"
-#include "platform/device.h"
+#include "platform/device/device.h"
 #include "tests/log_capture.h"
 
 namespace pr {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
-#include "platform/driver.h"
-#include "platform/engine.h"
-#include "platform/resources.h"
-#include "platform/scene_manager.h"
-#include "platform/tween.h"
+#include "platform/render/camera.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_manager.h"
+#include "platform/timing/tween.h"
 #include "tests/log_capture.h"
 
 namespace pr {

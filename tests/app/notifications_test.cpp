@@ -9,12 +9,12 @@
 
 #include "app/language.h"
 #include "app/loader.h"
-#include "platform/driver.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/notification_service.h"
-#include "platform/resources.h"
-#include "platform/scene_manager.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/device/notifications.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_manager.h"
 #include "tests/log_capture.h"
 #include "tests/temp_dir.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/scene_data.h"
+#include "platform/core/engine.h"
+#include "platform/data/scene_data.h"
 
 namespace pr {
 namespace {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/data_controller.h"
-#include "platform/audio.h"
-#include "platform/driver.h"
-#include "platform/engine.h"
-#include "platform/random.h"
+#include "platform/audio/audio.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/base/random.h"
 #include "tests/temp_dir.h"
 
 namespace pr {

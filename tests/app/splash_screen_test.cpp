@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "platform/driver.h"
-#include "platform/engine.h"
-#include "platform/rect_transform.h"
-#include "platform/resources.h"
-#include "platform/scene_manager.h"
-#include "platform/ui_image.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_manager.h"
+#include "platform/ui/image.h"
 #include "tests/log_capture.h"
 
 namespace pr {

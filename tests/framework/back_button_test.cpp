@@ -4,16 +4,16 @@
 
 #include <memory>
 
-#include "platform/canvas.h"
-#include "platform/driver.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/resources.h"
-#include "platform/scene_data.h"
-#include "platform/screen.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_events.h"
-#include "platform/ui_image.h"
+#include "platform/ui/canvas.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
+#include "platform/device/screen.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/events.h"
+#include "platform/ui/image.h"
 #include "tests/log_capture.h"
 
 namespace pr {

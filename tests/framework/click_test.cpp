@@ -5,16 +5,16 @@
 #include <memory>
 
 #include "framework/trigger_animation.h"
-#include "platform/animator.h"
-#include "platform/camera.h"
-#include "platform/canvas.h"
-#include "platform/collider.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/rect_transform.h"
-#include "platform/screen.h"
-#include "platform/ui_events.h"
-#include "platform/ui_image.h"
+#include "platform/timing/animator.h"
+#include "platform/render/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/physics/collider.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/device/screen.h"
+#include "platform/ui/events.h"
+#include "platform/ui/image.h"
 
 namespace pr {
 namespace {

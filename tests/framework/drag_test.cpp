@@ -9,14 +9,14 @@
 #include "app/loader.h"
 #include "app/sound_controller.h"
 #include "framework/game.h"
-#include "platform/audio.h"
-#include "platform/camera.h"
-#include "platform/collider.h"
-#include "platform/driver.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/screen.h"
-#include "platform/sprite.h"
+#include "platform/audio/audio.h"
+#include "platform/render/camera.h"
+#include "platform/physics/collider.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/device/screen.h"
+#include "platform/render/sprite.h"
 
 namespace pr {
 namespace {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "framework/outlined_sprite.h"
-#include "platform/camera.h"
-#include "platform/driver.h"
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/screen.h"
-#include "platform/sprite.h"
-#include "platform/ui_image.h"
+#include "platform/render/camera.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
+#include "platform/device/screen.h"
+#include "platform/render/sprite.h"
+#include "platform/ui/image.h"
 
 namespace pr {
 namespace {

@@ -7,13 +7,13 @@
 
 #include "app/sound_controller.h"
 #include "framework/back_button.h"
-#include "platform/audio.h"
-#include "platform/canvas.h"
-#include "platform/driver.h"
-#include "platform/engine.h"
-#include "platform/rect_transform.h"
-#include "platform/tween.h"
-#include "platform/ui_layout.h"
+#include "platform/audio/audio.h"
+#include "platform/ui/canvas.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/timing/tween.h"
+#include "platform/ui/layout.h"
 
 namespace pr {
 namespace {

@@ -2,13 +2,13 @@
 // pointer input a finger produces.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "app/autoplay.h"
+#include "shell/app.h"
+#include "shell/autoplay.h"
 #include "menu/ui_controller.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/random.h"
-#include "platform/scene_manager.h"
+#include "platform/render/camera.h"
+#include "platform/core/engine.h"
+#include "platform/base/random.h"
+#include "platform/data/scene_manager.h"
 #include "tests/log_capture.h"
 #include "tests/temp_dir.h"
 

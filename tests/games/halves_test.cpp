@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "shell/app.h"
 #include "app/sound_controller.h"
 #include "framework/victory.h"
 #include "games/halves/halfs_item.h"
-#include "platform/audio_source.h"
-#include "platform/camera.h"
-#include "platform/collider.h"
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/camera.h"
+#include "platform/physics/collider.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "tests/log_capture.h"
 #include "tests/temp_dir.h"
 

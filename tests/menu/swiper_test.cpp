@@ -6,11 +6,11 @@
 #include <string>
 
 #include "menu/scroll_rotator.h"
-#include "platform/driver.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/scene_data.h"
-#include "platform/screen.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/data/scene_data.h"
+#include "platform/device/screen.h"
 #include "tests/log_capture.h"
 
 namespace pr {

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/camera.h"
-#include "platform/driver.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/render.h"
-#include "platform/ui_text.h"
+#include "platform/render/camera.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/render/render.h"
+#include "platform/ui/text.h"
 #include "tests/log_capture.h"
 #include "tests/temp_dir.h"
 

@@ -1,3 +1,0 @@
-#include "app/app_main.h"
-
-int main(int argc, char** argv) { return pr::app::RunApp(argc, argv); }

@@ -1,0 +1,904 @@
+#include "platform/render/render.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/render/camera.h"
+#include "platform/base/log.h"
+#include "platform/data/reflect.h"
+#include "platform/device/screen.h"
+#include "platform/render/sorting.h"
+#include "platform/render/texture.h"
+
+namespace pr {
+
+namespace {
+
+template <class T>
+void EraseFrom(std::vector<T*>& v, T* p) {
+  auto it = std::find(v.begin(), v.end(), p);
+  if (it != v.end()) v.erase(it);
+}
+
+std::vector<RenderSystem*>& LiveSystems() {
+  static std::vector<RenderSystem*> live;
+  return live;
+}
+
+uint64_t g_nextSystemSerial = 1;
+
+uint8_t Byte(float v) {
+  return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+SDL_Color SdlColor(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+int64_t Quantise(float v, float steps) { return std::llround(static_cast<double>(v) * steps); }
+
+bool Finite(const Affine2& m) {
+  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+         std::isfinite(m.tx) && std::isfinite(m.ty);
+}
+
+Affine2 Translation(float x, float y) { return {1, 0, 0, 1, x, y}; }
+
+void ApplyTint(SDL_Texture* t, Color tint, SDL_BlendMode blend) {
+  SDL_SetTextureColorMod(t, Byte(tint.r), Byte(tint.g), Byte(tint.b));
+  SDL_SetTextureAlphaMod(t, Byte(tint.a));
+  SDL_SetTextureBlendMode(t, blend);
+}
+
+// Linear terms are kept to 1/65536, translations to 1/8 pixel.
+constexpr float kLinearSteps = 65536.0f;
+constexpr float kShiftSteps = 8.0f;
+
+}  // namespace
+
+PR_REGISTER_ENUM(MaskInteraction) {
+  t.Value("None", MaskInteraction::None);
+  t.Value("VisibleInsideMask", MaskInteraction::VisibleInsideMask);
+  t.Value("VisibleOutsideMask", MaskInteraction::VisibleOutsideMask);
+}
+
+PR_REGISTER_COMPONENT(Renderer) {
+  t.Field("sortingLayer", &Renderer::sortingLayer);
+  t.Field("sortingOrder", &Renderer::sortingOrder);
+  t.Field("maskInteraction", &Renderer::maskInteraction);
+}
+
+Renderer::Renderer() { render_detail::AddRenderer(this); }
+
+Renderer::~Renderer() { render_detail::RemoveRenderer(this); }
+
+// ---- composites: CPU-resampled draws, cached while their inputs stay the same ----
+
+struct RenderContext::Composites {
+  struct Key {
+    uint64_t serial = 0;
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    int64_t a = 0, b = 0, c = 0, d = 0, tx = 0, ty = 0;
+    int cx = 0, cy = 0, cw = 0, ch = 0;
+    uint64_t masks = 0;
+    int ox = 0, oy = 0;
+    bool operator==(const Key&) const = default;
+    uint64_t Hash() const {
+      uint64_t h = serial;
+      for (int64_t v :
+           {int64_t{sx}, int64_t{sy}, int64_t{sw}, int64_t{sh}, a, b, c, d, tx, ty, int64_t{cx},
+            int64_t{cy}, int64_t{cw}, int64_t{ch}, int64_t{ox}, int64_t{oy}})
+        h = Mix(h, static_cast<uint64_t>(v));
+      return Mix(h, masks);
+    }
+  };
+  struct Entry {
+    Key key;
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    uint64_t lastUsed = 0;
+    raster::AlphaLayout layout;
+    // The layout is found on the first reuse (most fresh composites of a moving sprite are
+    // one-offs); the pixels wait for it.
+    bool analysed = false;
+    std::vector<uint32_t> pixels;
+  };
+  std::unordered_map<uint64_t, Entry> entries;
+  // Stretched draws seen, by key hash, with the last frame they were seen in.
+  std::unordered_map<uint64_t, uint64_t> candidates;
+  std::vector<uint32_t> buffer;
+  std::vector<SDL_Vertex> vertices;  // DrawTriangles' converted vertices, kept between calls
+  std::vector<raster::MaskLayer> shifted;
+  struct TintedEntry {
+    std::unique_ptr<Texture> texture;
+    uint64_t lastUsed = 0;
+  };
+  std::unordered_map<uint64_t, TintedEntry> tinted;
+
+  ~Composites() { Clear(); }
+  void Clear() {
+    for (auto& [hash, e] : entries)
+      if (e.texture) SDL_DestroyTexture(e.texture);
+    entries.clear();
+    candidates.clear();
+    tinted.clear();
+  }
+  // A composite not drawn in this frame or the one before goes.
+  void Evict(uint64_t frame) {
+    for (auto it = entries.begin(); it != entries.end();) {
+      if (it->second.lastUsed + 1 < frame) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        it = entries.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = candidates.begin(); it != candidates.end();) {
+      if (it->second + 1 < frame)
+        it = candidates.erase(it);
+      else
+        ++it;
+    }
+    for (auto it = tinted.begin(); it != tinted.end();) {
+      if (it->second.lastUsed + 1 < frame)
+        it = tinted.erase(it);
+      else
+        ++it;
+    }
+  }
+};
+
+// ---- RenderContext ----
+
+RenderContext::RenderContext() : composites_(std::make_unique<Composites>()) {}
+
+RenderContext::~RenderContext() = default;
+
+void RenderContext::Begin(SDL_Renderer* renderer, TextureCache* textures, int width, int height,
+                          const Camera* camera, uint64_t frame, bool cpuTransforms,
+                          bool bakeTints) {
+  bakeTints_ = bakeTints;
+  renderer_ = renderer;
+  textures_ = textures;
+  width_ = width;
+  height_ = height;
+  camera_ = camera;
+  frame_ = frame;
+  cpuTransforms_ = cpuTransforms;
+  float half = 5;
+  viewCentre_ = {};
+  if (camera) {
+    half = std::max(camera->orthographicSize, 1e-4f);
+    viewCentre_ = camera->viewCenter();
+  }
+  ppu_ = static_cast<float>(height) / (2 * half);
+  stats_ = {};
+  ClearMasks();
+}
+
+void RenderContext::End() { ClearMasks(); }
+
+Affine2 RenderContext::ToScreen(Space space) const {
+  if (space == Space::Screen) return {};
+  return {ppu_,
+          0,
+          0,
+          ppu_,
+          width_ * 0.5f - viewCentre_.x * ppu_,
+          height_ * 0.5f - viewCentre_.y * ppu_};
+}
+
+Affine2 RenderContext::ToSdl(Space space) const {
+  const Affine2 flip{1, 0, 0, -1, 0, static_cast<float>(height_)};
+  return flip * ToScreen(space);
+}
+
+Vec2 RenderContext::PixelScale(const Affine2& transform, Space space) const {
+  const Affine2 m = ToScreen(space) * transform;
+  return {std::hypot(m.a, m.c), std::hypot(m.b, m.d)};
+}
+
+void RenderContext::SetMasks(std::span<const MaskShape> masks, MaskInteraction mode) {
+  masks_.clear();
+  maskMode_ = raster::MaskMode::None;
+  maskSignature_ = 0;
+  if (mode == MaskInteraction::None) return;
+  uint64_t h = static_cast<uint64_t>(mode);
+  for (const MaskShape& m : masks) {
+    if (!m.texture) continue;
+    masks_.push_back({m.texture->image(), m.pixelToTexel, m.alphaCutoff});
+    const Affine2& t = m.pixelToTexel;
+    h = Mix(h, m.texture->serial());
+    for (float v : {t.a, t.b, t.c, t.d})
+      h = Mix(h, static_cast<uint64_t>(Quantise(v, kLinearSteps)));
+    for (float v : {t.tx, t.ty}) h = Mix(h, static_cast<uint64_t>(Quantise(v, kShiftSteps)));
+    h = Mix(h, static_cast<uint64_t>(Quantise(m.alphaCutoff, 1024)));
+  }
+  // Outside of no mask is everywhere; inside of no mask is nowhere (an empty list).
+  if (masks_.empty() && mode == MaskInteraction::VisibleOutsideMask) return;
+  maskMode_ = mode == MaskInteraction::VisibleInsideMask ? raster::MaskMode::Inside
+                                                         : raster::MaskMode::Outside;
+  maskSignature_ = h;
+}
+
+void RenderContext::ClearMasks() {
+  masks_.clear();
+  maskMode_ = raster::MaskMode::None;
+  maskSignature_ = 0;
+}
+
+namespace {
+// The texture's content rectangle that `uv` selects, in content texels.
+raster::IntRect SourceRect(const Texture& t, const UvRect& uv) {
+  const float tw = static_cast<float>(t.width()), th = static_cast<float>(t.height());
+  const int x0 = std::clamp(static_cast<int>(std::lround(uv.x * tw)), 0, t.width());
+  const int y0 = std::clamp(static_cast<int>(std::lround(uv.y * th)), 0, t.height());
+  const int x1 = std::clamp(static_cast<int>(std::lround((uv.x + uv.w) * tw)), 0, t.width());
+  const int y1 = std::clamp(static_cast<int>(std::lround((uv.y + uv.h) * th)), 0, t.height());
+  return {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
+}
+
+// Source texel (relative to the source rect, y down) -> local point of the quad.
+Affine2 QuadMatrix(const raster::IntRect& src, Vec2 size, const DrawOptions& o) {
+  const float left = -o.pivot.x * size.x, bottom = -o.pivot.y * size.y;
+  const float sx = size.x / static_cast<float>(src.w), sy = size.y / static_cast<float>(src.h);
+  return {o.flipX ? -sx : sx,
+          0,
+          0,
+          o.flipY ? sy : -sy,
+          left + (o.flipX ? size.x : 0),
+          bottom + (o.flipY ? 0 : size.y)};
+}
+}  // namespace
+
+Affine2 RenderContext::TexelToPixel(const Texture& texture, const Affine2& transform, Vec2 size,
+                                    const DrawOptions& options) const {
+  const raster::IntRect src = SourceRect(texture, options.uv);
+  if (src.w < 1 || src.h < 1) return {};
+  const Affine2 m = ToSdl(options.space) * transform * QuadMatrix(src, size, options);
+  return m * Translation(-static_cast<float>(Texture::kBorder + src.x),
+                         -static_cast<float>(Texture::kBorder + src.y));
+}
+
+namespace {
+// A rotated draw that turns a little each frame (a swaying balloon) would be resampled each
+// frame. Its angle is kept to steps that move its corners by under half a pixel and its centre
+// to whole pixels, so that nearby frames share one cached raster.
+Affine2 SnapRotation(const Affine2& m, const raster::IntRect& src) {
+  const float w = static_cast<float>(src.w), h = static_cast<float>(src.h);
+  const float radius = 0.5f * std::sqrt((m.a * m.a + m.c * m.c) * w * w +
+                                        (m.b * m.b + m.d * m.d) * h * h);
+  if (!(radius > 1) || !(radius < 1e6f)) return m;
+  float pow2 = 1;
+  while (pow2 < radius) pow2 *= 2;
+  const double step = std::clamp(1.0 / pow2, 0.1 * kDeg2Rad, 2.0 * kDeg2Rad);
+  const double angle = std::atan2(static_cast<double>(m.c), static_cast<double>(m.a));
+  const double snapped = std::round(angle / step) * step;
+  // The rest of the linear part (scale, skew, mirroring) with the angle taken out.
+  const double cs = std::cos(angle), sn = std::sin(angle);
+  auto keep = [](double v) { return std::round(v * 1024.0) / 1024.0; };
+  const double sa = keep(cs * m.a + sn * m.c), sb = keep(cs * m.b + sn * m.d);
+  const double sc = keep(-sn * m.a + cs * m.c), sd = keep(-sn * m.b + cs * m.d);
+  const double qc = std::cos(snapped), qs = std::sin(snapped);
+  Affine2 q{static_cast<float>(qc * sa - qs * sc), static_cast<float>(qc * sb - qs * sd),
+            static_cast<float>(qs * sa + qc * sc), static_cast<float>(qs * sb + qc * sd), 0, 0};
+  const Vec2 centre = m.Apply({w * 0.5f, h * 0.5f});
+  const Vec2 half = q.ApplyVector({w * 0.5f, h * 0.5f});
+  q.tx = std::round(centre.x) - half.x;
+  q.ty = std::round(centre.y) - half.y;
+  return q;
+}
+
+// The axis-aligned bounds of the source rectangle `src` placed by `m`.
+void QuadBounds(const Affine2& m, const raster::IntRect& src, float& minX, float& maxX,
+                float& minY, float& maxY) {
+  const float w = static_cast<float>(src.w), h = static_cast<float>(src.h);
+  const Vec2 corners[4] = {m.Apply({0, 0}), m.Apply({w, 0}), m.Apply({0, h}), m.Apply({w, h})};
+  minX = maxX = corners[0].x;
+  minY = maxY = corners[0].y;
+  for (const Vec2& c : corners) {
+    minX = std::min(minX, c.x);
+    maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y);
+    maxY = std::max(maxY, c.y);
+  }
+}
+}  // namespace
+
+void RenderContext::DrawTexture(const Texture* texture, const Affine2& transform, Vec2 size,
+                                const DrawOptions& options) {
+  if (!texture || !renderer_ || !texture->valid() || !(options.tint.a > 0)) return;
+  if (!(std::fabs(size.x) > 0) || !(std::fabs(size.y) > 0)) return;
+  if (maskMode_ == raster::MaskMode::Inside && masks_.empty()) return;
+  const raster::IntRect src = SourceRect(*texture, options.uv);
+  if (src.w < 1 || src.h < 1) return;
+  const Affine2 m = ToSdl(options.space) * transform * QuadMatrix(src, size, options);
+  if (!Finite(m)) return;
+  // Cull what lies wholly off the target or is too thin to see.
+  float minX, maxX, minY, maxY;
+  QuadBounds(m, src, minX, maxX, minY, maxY);
+  if (maxX <= 0 || maxY <= 0 || minX >= static_cast<float>(width_) ||
+      minY >= static_cast<float>(height_))
+    return;
+  const float area = static_cast<float>(src.w) * static_cast<float>(src.h);
+  if (std::fabs(m.Determinant()) * area < 0.05f) return;
+  ++stats_.draws;
+  Color tint = options.tint;
+  if (bakeTints_ && !(tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1)) {
+    texture = Tinted(*texture, tint);
+    if (!texture) return;
+    tint = Color::White();
+  }
+  const bool axisAligned =
+      std::fabs(m.b) <= 1e-4f * std::fabs(m.d) && std::fabs(m.c) <= 1e-4f * std::fabs(m.a);
+  const bool fullContent =
+      src.x == 0 && src.y == 0 && src.w == texture->width() && src.h == texture->height();
+  if (maskMode_ != raster::MaskMode::None)
+    DrawComposite(*texture, m, src, tint);
+  else if (axisAligned)
+    DrawAxisAligned(*texture, m, src, fullContent, tint);
+  else if (cpuTransforms_)
+    DrawComposite(*texture, SnapRotation(m, src), src, tint);
+  else
+    DrawRotated(*texture, m, src, fullContent, tint);
+}
+
+// A texel-for-texel draw in pieces: nothing where the texture is empty, a copy where it is
+// solid, blending only around that (the software renderer blends slowly).
+// (dstX, dstY) is where image point (0, 0) lands.
+void RenderContext::BlitLayout(SDL_Texture* texture, const raster::AlphaLayout& layout, int dstX,
+                               int dstY, Color tint) {
+  const raster::IntRect& v = layout.visible;
+  if (v.w <= 0 || v.h <= 0) return;
+  const bool plain = tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1;
+  auto piece = [&](const raster::IntRect& r, bool copy) {
+    if (r.w <= 0 || r.h <= 0) return;
+    const SDL_Rect s{r.x, r.y, r.w, r.h};
+    const SDL_Rect d{dstX + r.x, dstY + r.y, r.w, r.h};
+    ApplyTint(texture, tint, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(renderer_, texture, &s, &d);
+  };
+  const raster::IntRect& c = layout.core;
+  if (c.w <= 0 || c.h <= 0) {
+    piece(v, false);
+    return;
+  }
+  piece({v.x, v.y, v.w, c.y - v.y}, false);
+  piece({v.x, c.y + c.h, v.w, v.y + v.h - (c.y + c.h)}, false);
+  piece({v.x, c.y, c.x - v.x, c.h}, false);
+  piece({c.x + c.w, c.y, v.x + v.w - (c.x + c.w), c.h}, false);
+  if (layout.coreOpaque) piece(c, plain);
+}
+
+// The software renderer modulates colour very slowly; it draws tinted copies instead, kept
+// while they are used.
+const Texture* RenderContext::Tinted(const Texture& t, Color tint) {
+  uint64_t key = t.serial();
+  for (float v : {tint.r, tint.g, tint.b, tint.a}) key = Mix(key, Byte(v));
+  Composites::TintedEntry& e = composites_->tinted[key];
+  if (!e.texture) e.texture = Texture::Tinted(renderer_, t, tint);
+  if (!e.texture->valid()) {
+    composites_->tinted.erase(key);
+    return nullptr;
+  }
+  e.lastUsed = frame_;
+  return e.texture.get();
+}
+
+void RenderContext::DrawAxisAligned(const Texture& t, const Affine2& m, const raster::IntRect& src,
+                                    bool fullContent, Color tint) {
+  float x0 = m.tx, x1 = m.tx + m.a * static_cast<float>(src.w);
+  float y0 = m.ty, y1 = m.ty + m.d * static_cast<float>(src.h);
+  const bool flipH = x1 < x0, flipV = y1 < y0;
+  if (flipH) std::swap(x0, x1);
+  if (flipV) std::swap(y0, y1);
+  SDL_Rect dst;
+  // A raster within a pixel of the size it is drawn at (or up to two pixels larger, which
+  // overdraws by at most one pixel a side) is drawn texel for texel, centred where it belongs.
+  auto fits = [](float drawn, int raster) {
+    const float over = static_cast<float>(raster) - drawn;
+    return over > -1 && over <= 2;
+  };
+  if (fits(x1 - x0, src.w) && fits(y1 - y0, src.h)) {
+    dst = {static_cast<int>(std::lround((x0 + x1 - static_cast<float>(src.w)) * 0.5f)),
+           static_cast<int>(std::lround((y0 + y1 - static_cast<float>(src.h)) * 0.5f)), src.w,
+           src.h};
+  } else {
+    const int ix0 = static_cast<int>(std::lround(x0)), iy0 = static_cast<int>(std::lround(y0));
+    dst = {ix0, iy0, std::max(1, static_cast<int>(std::lround(x1)) - ix0),
+           std::max(1, static_cast<int>(std::lround(y1)) - iy0)};
+  }
+  const bool flipped = flipH || flipV;
+  if (fullContent && !flipped && dst.w == src.w && dst.h == src.h) {
+    BlitLayout(t.sdl(), t.layout(), dst.x - Texture::kBorder, dst.y - Texture::kBorder, tint);
+    return;
+  }
+  // The software renderer stretches slowly: a shrunk draw of a whole texture that stays put is
+  // resampled once onto exactly its destination rectangle and then copied from the cache.
+  // (Magnified or partial draws stay with SDL, which does not fade the edges of the source.)
+  const float sx = static_cast<float>(dst.w) / static_cast<float>(src.w);
+  const float sy = static_cast<float>(dst.h) / static_cast<float>(src.h);
+  if (cpuTransforms_ && fullContent && sx <= 1.05f && sy <= 1.05f) {
+    const Affine2 exact{flipH ? -sx : sx,
+                        0,
+                        0,
+                        flipV ? -sy : sy,
+                        static_cast<float>(flipH ? dst.x + dst.w : dst.x),
+                        static_cast<float>(flipV ? dst.y + dst.h : dst.y)};
+    if (DrawComposite(t, exact, src, tint, true)) return;
+  }
+  const SDL_Rect s{src.x + Texture::kBorder, src.y + Texture::kBorder, src.w, src.h};
+  const bool copy = t.opaque() && tint.a >= 1 && !flipped;
+  ApplyTint(t.sdl(), tint, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (!flipped) {
+    SDL_RenderCopy(renderer_, t.sdl(), &s, &dst);
+  } else {
+    const int flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
+    SDL_RenderCopyEx(renderer_, t.sdl(), &s, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+  }
+}
+
+void RenderContext::DrawRotated(const Texture& t, const Affine2& m, const raster::IntRect& src,
+                                bool fullContent, Color tint) {
+  const float w = static_cast<float>(src.w), h = static_cast<float>(src.h);
+  const Vec2 u{m.a * w, m.c * w}, v{m.b * h, m.d * h};
+  const float lu = u.Length(), lv = v.Length();
+  if (lu < 1e-3f || lv < 1e-3f) return;
+  if (std::fabs(u.x * v.x + u.y * v.y) > 0.01f * lu * lv) {  // skewed: no rectangle fits
+    DrawQuadGeometry(t, m, src, tint);
+    return;
+  }
+  const double angle = std::atan2(u.y, u.x) * static_cast<double>(kRad2Deg);
+  const bool mirrored = u.x * v.y - u.y * v.x < 0;
+  const Vec2 c = m.Apply({w * 0.5f, h * 0.5f});
+  SDL_Rect s{src.x + Texture::kBorder, src.y + Texture::kBorder, src.w, src.h};
+  float dw = lu, dh = lv;
+  if (fullContent) {
+    // Take the transparent border along so the rotated edges blend.
+    const int b = Texture::kBorder;
+    s = {0, 0, src.w + 2 * b, src.h + 2 * b};
+    dw = lu * static_cast<float>(s.w) / w;
+    dh = lv * static_cast<float>(s.h) / h;
+  }
+  const SDL_FRect d{c.x - dw * 0.5f, c.y - dh * 0.5f, dw, dh};
+  ApplyTint(t.sdl(), tint, SDL_BLENDMODE_BLEND);
+  SDL_RenderCopyExF(renderer_, t.sdl(), &s, &d, angle, nullptr,
+                    mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+}
+
+void RenderContext::DrawQuadGeometry(const Texture& t, const Affine2& m, const raster::IntRect& src,
+                                     Color tint) {
+  const float w = static_cast<float>(src.w), h = static_cast<float>(src.h);
+  const raster::ImageView img = t.image();
+  const float iw = static_cast<float>(img.width), ih = static_cast<float>(img.height);
+  const float u0 = static_cast<float>(src.x + Texture::kBorder) / iw,
+              v0 = static_cast<float>(src.y + Texture::kBorder) / ih;
+  const float u1 = u0 + w / iw, v1 = v0 + h / ih;
+  const SDL_Color c = SdlColor(tint);
+  const Vec2 p[4] = {m.Apply({0, 0}), m.Apply({w, 0}), m.Apply({w, h}), m.Apply({0, h})};
+  const SDL_Vertex verts[4] = {{{p[0].x, p[0].y}, c, {u0, v0}},
+                               {{p[1].x, p[1].y}, c, {u1, v0}},
+                               {{p[2].x, p[2].y}, c, {u1, v1}},
+                               {{p[3].x, p[3].y}, c, {u0, v1}}};
+  const int indices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_SetTextureColorMod(t.sdl(), 255, 255, 255);
+  SDL_SetTextureAlphaMod(t.sdl(), 255);
+  SDL_SetTextureBlendMode(t.sdl(), SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(renderer_, t.sdl(), verts, 4, indices, 6);
+}
+
+bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const raster::IntRect& src,
+                                  Color tint, bool onlyRepeated) {
+  float minX, maxX, minY, maxY;
+  QuadBounds(m, src, minX, maxX, minY, maxY);
+  // One pixel of margin holds the faded edge.
+  const int ox = static_cast<int>(std::floor(minX)) - 1,
+            oy = static_cast<int>(std::floor(minY)) - 1;
+  const int ex = static_cast<int>(std::ceil(maxX)) + 1, ey = static_cast<int>(std::ceil(maxY)) + 1;
+  const int cx0 = std::max(ox, 0), cy0 = std::max(oy, 0);
+  const int cx1 = std::min(ex, width_), cy1 = std::min(ey, height_);
+  if (cx1 <= cx0 || cy1 <= cy0) return true;
+
+  Composites::Key key;
+  key.serial = t.serial();
+  key.sx = src.x;
+  key.sy = src.y;
+  key.sw = src.w;
+  key.sh = src.h;
+  key.a = Quantise(m.a, kLinearSteps);
+  key.b = Quantise(m.b, kLinearSteps);
+  key.c = Quantise(m.c, kLinearSteps);
+  key.d = Quantise(m.d, kLinearSteps);
+  key.tx = Quantise(m.tx - static_cast<float>(ox), kShiftSteps);
+  key.ty = Quantise(m.ty - static_cast<float>(oy), kShiftSteps);
+  key.cx = cx0 - ox;
+  key.cy = cy0 - oy;
+  key.cw = cx1 - cx0;
+  key.ch = cy1 - cy0;
+  key.masks = maskSignature_;
+  if (maskMode_ != raster::MaskMode::None) {  // where the masks are matters, not just the shape
+    key.ox = ox;
+    key.oy = oy;
+  }
+  Composites& cache = *composites_;
+  const uint64_t hash = key.Hash();
+  if (onlyRepeated) {
+    // Made only when the same draw comes again the next frame (what moves is left to SDL).
+    auto found = cache.entries.find(hash);
+    if (found == cache.entries.end() || !(found->second.key == key)) {
+      auto [seen, fresh] = cache.candidates.try_emplace(hash, frame_);
+      const bool repeated = !fresh && seen->second + 1 == frame_;
+      seen->second = frame_;
+      if (!repeated) return false;
+    }
+  }
+  Composites::Entry& e = cache.entries[hash];
+  if (!e.texture || !(e.key == key)) {
+    const int bw = key.cw, bh = key.ch;
+    if (e.texture && (e.w != bw || e.h != bh)) {
+      SDL_DestroyTexture(e.texture);
+      e.texture = nullptr;
+    }
+    if (!e.texture) {
+      e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, bw, bh);
+      if (!e.texture) return false;
+      e.w = bw;
+      e.h = bh;
+    }
+    e.key = key;
+    // The quantised map, so that the cached picture is what the key describes.
+    const Affine2 q{
+        static_cast<float>(key.a) / kLinearSteps, static_cast<float>(key.b) / kLinearSteps,
+        static_cast<float>(key.c) / kLinearSteps, static_cast<float>(key.d) / kLinearSteps,
+        static_cast<float>(key.tx) / kShiftSteps, static_cast<float>(key.ty) / kShiftSteps};
+    // Buffer pixel -> position relative to (ox, oy) -> source texel -> image texel.
+    const Affine2 toSource = Translation(static_cast<float>(Texture::kBorder + src.x),
+                                         static_cast<float>(Texture::kBorder + src.y)) *
+                             q.Inverse() *
+                             Translation(static_cast<float>(key.cx), static_cast<float>(key.cy));
+    cache.shifted.clear();
+    for (const raster::MaskLayer& l : masks_)
+      cache.shifted.push_back(
+          {l.image, l.toImage * Translation(static_cast<float>(cx0), static_cast<float>(cy0)),
+           l.cutoff});
+    cache.buffer.assign(static_cast<size_t>(bw) * bh, 0);
+    const raster::IntRect imageRect{src.x + Texture::kBorder, src.y + Texture::kBorder, src.w,
+                                    src.h};
+    raster::ResampleAffine(t.image(), imageRect, toSource, cache.buffer.data(), bw, bh,
+                           cache.shifted, maskMode_);
+    SDL_UpdateTexture(e.texture, nullptr, cache.buffer.data(), bw * 4);
+    e.layout = {{0, 0, bw, bh}, {}, false};
+    e.analysed = false;
+    e.pixels.swap(cache.buffer);
+    ++stats_.composites;
+  } else if (!e.analysed) {
+    e.analysed = true;
+    e.layout = raster::AnalyseAlpha({e.pixels.data(), e.w, e.h, e.w}, {0, 0, e.w, e.h});
+    std::vector<uint32_t>().swap(e.pixels);
+  }
+  e.lastUsed = frame_;
+  BlitLayout(e.texture, e.layout, cx0, cy0, tint);
+  return true;
+}
+
+void RenderContext::DrawTriangles(const Texture* texture, std::span<const Vertex> vertices,
+                                  std::span<const int> indices, Space space) {
+  if (!renderer_ || vertices.empty()) return;
+  const Affine2 m = ToSdl(space);
+  std::vector<SDL_Vertex>& out = composites_->vertices;
+  out.resize(vertices.size());
+  float us = 1, vs = 1, uo = 0, vo = 0;
+  if (texture) {
+    const raster::ImageView img = texture->image();
+    us = static_cast<float>(texture->width()) / static_cast<float>(img.width);
+    vs = static_cast<float>(texture->height()) / static_cast<float>(img.height);
+    uo = static_cast<float>(Texture::kBorder) / static_cast<float>(img.width);
+    vo = static_cast<float>(Texture::kBorder) / static_cast<float>(img.height);
+  }
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const Vec2 p = m.Apply(vertices[i].position);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    out[i] = {{p.x, p.y},
+              SdlColor(vertices[i].color),
+              {uo + vertices[i].uv.x * us, vo + vertices[i].uv.y * vs}};
+  }
+  for (int i : indices)
+    if (i < 0 || static_cast<size_t>(i) >= vertices.size()) return;
+  SDL_Texture* t = texture && texture->valid() ? texture->sdl() : nullptr;
+  if (t) {
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  ++stats_.draws;
+  SDL_RenderGeometry(renderer_, t, out.data(), static_cast<int>(out.size()),
+                     indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size()));
+}
+
+// ---- overlays ----
+
+OverlayHandle& OverlayHandle::operator=(OverlayHandle&& o) noexcept {
+  if (this != &o) {
+    Reset();
+    system_ = o.system_;
+    id_ = o.id_;
+    o.id_ = 0;
+  }
+  return *this;
+}
+
+// ---- the render system ----
+
+RenderSystem::RenderSystem(Engine& engine)
+    : engine_(engine),
+      serial_(g_nextSystemSerial++),
+      drawList_(std::make_unique<render_detail::DrawList>()) {
+  engine_.AddSystem(this);
+  LiveSystems().push_back(this);
+}
+
+RenderSystem::~RenderSystem() {
+  Shutdown();
+  engine_.RemoveSystem(this);
+  EraseFrom(LiveSystems(), this);
+}
+
+RenderSystem* RenderSystem::Current() {
+  return LiveSystems().empty() ? nullptr : LiveSystems().back();
+}
+
+void RenderSystem::SetArtRoot(const std::string& folder) {
+  artRoot_ = folder;
+  if (textures_) textures_->SetArtRoot(folder);
+}
+
+void RenderSystem::Shutdown() {
+  // Textures go before the renderer that owns them.
+  ctx_.composites_->Clear();
+  textures_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (surface_) SDL_FreeSurface(surface_);
+  surface_ = nullptr;
+  if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ownsVideo_ = false;
+}
+
+void RenderSystem::AfterInit() {
+  textures_ = std::make_unique<TextureCache>(renderer_);
+  textures_->SetArtRoot(artRoot_);
+  UpdateSize();
+}
+
+bool RenderSystem::InitWindow(const std::string& title, int width, int height) {
+  Shutdown();
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      LogError(std::string("[render] cannot start video: ") + SDL_GetError());
+      return false;
+    }
+    ownsVideo_ = true;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(1, width), std::max(1, height),
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    LogError(std::string("[render] cannot open a window: ") + SDL_GetError());
+    Shutdown();
+    return false;
+  }
+  const Uint32 vsync = engine_.time().vSync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    LogError(std::string("[render] cannot create a renderer: ") + SDL_GetError());
+    Shutdown();
+    return false;
+  }
+  SDL_RendererInfo info;
+  software_ =
+      SDL_GetRendererInfo(renderer_, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  cpuTransforms_ = software_;
+  AfterInit();
+  return true;
+}
+
+bool RenderSystem::InitHeadless(int width, int height) {
+  Shutdown();
+  if (width < 1 || height < 1) {
+    LogError("[render] a headless surface needs a positive size");
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!renderer_) {
+    LogError(std::string("[render] cannot create the software renderer: ") + SDL_GetError());
+    Shutdown();
+    return false;
+  }
+  cpuTransforms_ = true;
+  software_ = true;
+  AfterInit();
+  return true;
+}
+
+bool RenderSystem::UpdateSize() {
+  if (!renderer_) return false;
+  int w = 0, h = 0;
+  if (surface_) {
+    w = surface_->w;
+    h = surface_->h;
+  } else {
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return false;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
+  }
+  if (w < 1 || h < 1) return false;
+  width_ = w;
+  height_ = h;
+  Screen::SetSize(w, h);
+  if (window_) {
+    float ddpi = 0;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 &&
+        ww > 0)
+#ifdef __EMSCRIPTEN__
+      // The browser's figure is per drawing pixel already: 96 per CSS inch times the
+      // device pixel ratio.
+      Screen::SetDpi(ddpi);
+#else
+      Screen::SetDpi(ddpi * static_cast<float>(w) / static_cast<float>(ww));
+#endif
+  }
+  return true;
+}
+
+void RenderSystem::DrawFrame() {
+  if (!UpdateSize()) return;
+  const uint64_t frame = engine_.time().frameCount;
+  textures_->SetFrame(frame);
+  const Camera* camera = Camera::Main();
+  ctx_.Begin(renderer_, textures_.get(), width_, height_, camera, frame, cpuTransforms_, software_);
+  const SDL_Color bg = SdlColor(camera ? camera->backgroundColor : Color::Black());
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(renderer_);
+  render_detail::DrawList& list = *drawList_;
+  if (camera) {
+    list.Collect(engine_);
+    for (const render_detail::DrawList::Item& item : list.items()) {
+      // Something drawn earlier may have destroyed or disabled this one.
+      if (!render_detail::DrawList::Live(item.id, item.renderer)) continue;
+      const bool masked = item.renderer->maskInteraction != MaskInteraction::None;
+      if (masked) ctx_.SetMasks(list.MasksFor(item, ctx_), item.renderer->maskInteraction);
+      item.renderer->Draw(ctx_);
+      if (masked) ctx_.ClearMasks();
+    }
+  }
+  // Overlays may add or remove overlays while they draw: walk a sorted list of ids.
+  std::vector<std::pair<int, int>> order;
+  for (const Overlay& o : overlays_) order.emplace_back(o.order, o.id);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [ord, id] : order) {
+    auto it = std::find_if(overlays_.begin(), overlays_.end(),
+                           [id = id](const Overlay& o) { return o.id == id; });
+    if (it == overlays_.end() || !it->draw) continue;
+    const auto draw = it->draw;  // the overlay may remove itself while drawing
+    draw(ctx_);
+  }
+  ctx_.End();
+}
+
+void RenderSystem::Render(Engine&) {
+  if (!renderer_) return;
+  DrawFrame();
+  if (window_)
+    SDL_RenderPresent(renderer_);
+  else
+    SDL_RenderFlush(renderer_);
+  const uint64_t frame = engine_.time().frameCount;
+  textures_->EndFrame(frame);
+  ctx_.composites_->Evict(frame);
+}
+
+bool RenderSystem::ReadPixels(std::vector<uint32_t>& argb, int& width, int& height) {
+  if (!renderer_ || width_ < 1 || height_ < 1) return false;
+  width = width_;
+  height = height_;
+  argb.assign(static_cast<size_t>(width) * height, 0);
+  SDL_RenderFlush(renderer_);
+  if (surface_) {
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(
+          static_cast<const uint8_t*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch);
+      std::copy(row, row + width, argb.begin() + static_cast<ptrdiff_t>(y) * width);
+    }
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  } else if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                                  width * 4) != 0) {
+    LogError(std::string("[render] cannot read the frame back: ") + SDL_GetError());
+    return false;
+  }
+  for (uint32_t& p : argb) p |= 0xff000000u;
+  return true;
+}
+
+bool RenderSystem::SaveScreenshot(const std::string& path) {
+  if (!renderer_) return false;
+  DrawFrame();
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  const bool read = ReadPixels(pixels, w, h);
+  if (window_) SDL_RenderPresent(renderer_);
+  if (!read) return false;
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+  const bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
+  if (!ok) LogError("[render] cannot write screenshot '" + path + "': " + SDL_GetError());
+  if (s) SDL_FreeSurface(s);
+  return ok;
+}
+
+Vec2 RenderSystem::WindowToScreen(Vec2 p) const {
+  float sx = 1, sy = 1;
+  if (window_) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (ww > 0 && wh > 0) {
+      sx = static_cast<float>(width_) / static_cast<float>(ww);
+      sy = static_cast<float>(height_) / static_cast<float>(wh);
+    }
+  }
+  return {p.x * sx, static_cast<float>(height_) - p.y * sy};
+}
+
+Vec2 RenderSystem::TouchToScreen(Vec2 n) const {
+  return {n.x * static_cast<float>(width_), (1 - n.y) * static_cast<float>(height_)};
+}
+
+OverlayHandle RenderSystem::AddOverlay(std::function<void(RenderContext&)> draw, int order) {
+  OverlayHandle h;
+  h.system_ = serial_;
+  h.id_ = nextOverlay_++;
+  overlays_.push_back({h.id_, order, std::move(draw)});
+  return h;
+}
+
+void RenderSystem::RemoveOverlay(int id) {
+  overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(),
+                                 [id](const Overlay& o) { return o.id == id; }),
+                  overlays_.end());
+}
+
+void RenderSystem::SetOverlayOrder(int id, int order) {
+  for (Overlay& o : overlays_)
+    if (o.id == id) o.order = order;
+}
+
+void OverlayHandle::SetOrder(int order) {
+  for (RenderSystem* s : LiveSystems())
+    if (s->serial_ == system_) s->SetOverlayOrder(id_, order);
+}
+
+void OverlayHandle::Reset() {
+  if (id_ == 0) return;
+  for (RenderSystem* s : LiveSystems())
+    if (s->serial_ == system_) s->RemoveOverlay(id_);
+  id_ = 0;
+}
+
+}  // namespace pr

@@ -1,0 +1,73 @@
+#include "platform/render/sprite.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/data/reflect.h"
+#include "platform/render/texture.h"
+
+namespace pr {
+
+PR_REGISTER_COMPONENT(SpriteRenderer) {
+  t.Base<Renderer>();
+  t.Field("sprite", &SpriteRenderer::sprite);
+  t.Field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit);
+  t.Field("size", &SpriteRenderer::size);
+  t.Field("pivot", &SpriteRenderer::pivot);
+  t.Field("color", &SpriteRenderer::color);
+  t.Field("flipX", &SpriteRenderer::flipX);
+  t.Field("flipY", &SpriteRenderer::flipY);
+}
+
+Vec2 ArtRaster::WorldSize(Vec2 natural, Vec2 size, float pixelsPerUnit) {
+  if (!(natural.x > 0) || !(natural.y > 0)) return {};
+  if (size.x > 0 && size.y > 0) return size;
+  if (size.x > 0) return {size.x, size.x * natural.y / natural.x};
+  if (size.y > 0) return {size.y * natural.x / natural.y, size.y};
+  const float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : 100;
+  return natural / ppu;
+}
+
+const Texture* ArtRaster::Resolve(RenderContext& ctx, const std::string& art, Vec2 natural,
+                                  const Affine2& transform, Vec2 worldSize) {
+  const Vec2 scale = ctx.PixelScale(transform, Space::World);
+  const float w = std::fabs(worldSize.x) * scale.x, h = std::fabs(worldSize.y) * scale.y;
+  if (!(w >= 0.5f) || !(h >= 0.5f) || !std::isfinite(w) || !std::isfinite(h)) return nullptr;
+  // Both axes at least as sharp as on screen.
+  const float s = std::max(w / natural.x, h / natural.y);
+  const int height = static_cast<int>(std::min(1.0e6f, std::max(1.0f, std::round(natural.y * s))));
+  if (ctx.frame() != frame_) {
+    frame_ = ctx.frame();
+    if (height == height_) {
+      ++stableFrames_;
+    } else {
+      height_ = height;
+      stableFrames_ = 0;
+    }
+  }
+  return ctx.textures().Art(art, height, stableFrames_ >= kSettleFrames ? 0.0f : kTolerance);
+}
+
+Vec2 SpriteRenderer::GetWorldSize() const {
+  RenderSystem* rs = RenderSystem::Current();
+  Vec2 natural;
+  if (!rs || !rs->ready() || !rs->textures().ArtSize(sprite, natural)) return {};
+  return ArtRaster::WorldSize(natural, size, pixelsPerUnit);
+}
+
+void SpriteRenderer::Draw(RenderContext& ctx) {
+  Vec2 natural;
+  if (sprite.empty() || !ctx.textures().ArtSize(sprite, natural)) return;
+  const Vec2 world = ArtRaster::WorldSize(natural, size, pixelsPerUnit);
+  const Affine2 xf = gameObject()->LocalToWorld();
+  const Texture* t = raster_.Resolve(ctx, sprite, natural, xf, world);
+  if (!t) return;
+  DrawOptions o;
+  o.tint = color;
+  o.pivot = pivot;
+  o.flipX = flipX;
+  o.flipY = flipY;
+  ctx.DrawTexture(t, xf, world, o);
+}
+
+}  // namespace pr

@@ -1,0 +1,430 @@
+#include "platform/render/texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "platform/base/log.h"
+#include "platform/data/resources.h"
+
+namespace pr {
+
+namespace {
+
+uint64_t NextSerial() {
+  static uint64_t serial = 0;
+  return ++serial;
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i])
+      return false;
+  return true;
+}
+
+// A decimal number at the front of `s` (no locale involved); advances `s` past it.
+bool ParseNumber(std::string_view& s, float& out) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == ',' || s[i] == '\t' || s[i] == '\n')) ++i;
+  double sign = 1, value = 0, scale = 1;
+  bool digits = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) sign = s[i++] == '-' ? -1 : 1;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+    value = value * 10 + (s[i++] - '0');
+    digits = true;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+      scale /= 10;
+      value += (s[i++] - '0') * scale;
+      digits = true;
+    }
+  }
+  if (!digits) return false;
+  out = static_cast<float>(sign * value);
+  s.remove_prefix(i);
+  return true;
+}
+
+// The value of attribute `name` inside the tag text `tag`, or empty.
+std::string_view Attribute(std::string_view tag, std::string_view name) {
+  size_t at = 0;
+  while ((at = tag.find(name, at)) != std::string_view::npos) {
+    const bool startsWord = at == 0 || std::isspace(static_cast<unsigned char>(tag[at - 1]));
+    size_t i = at + name.size();
+    while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+    if (startsWord && i < tag.size() && tag[i] == '=') {
+      ++i;
+      while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+      if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) return {};
+      const char quote = tag[i++];
+      const size_t end = tag.find(quote, i);
+      return end == std::string_view::npos ? std::string_view{} : tag.substr(i, end - i);
+    }
+    at += name.size();
+  }
+  return {};
+}
+
+// A length attribute in pixels at 96 dpi; false for percentages and unknown units.
+bool ParseLength(std::string_view v, float& out) {
+  if (!ParseNumber(v, out) || !(out > 0)) return false;
+  while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
+  if (v.empty() || v == "px") return true;
+  if (v == "pt")
+    out *= 96.0f / 72.0f;
+  else if (v == "pc")
+    out *= 16.0f;
+  else if (v == "mm")
+    out *= 96.0f / 25.4f;
+  else if (v == "cm")
+    out *= 96.0f / 2.54f;
+  else if (v == "in")
+    out *= 96.0f;
+  else
+    return false;
+  return true;
+}
+
+// The natural size of an SVG document from its root element: width and height, else the
+// view box.
+bool SvgNaturalSize(std::string_view text, Vec2& out) {
+  const size_t start = text.find("<svg");
+  if (start == std::string_view::npos) return false;
+  const size_t end = text.find('>', start);
+  if (end == std::string_view::npos) return false;
+  const std::string_view tag = text.substr(start, end - start);
+  float w = 0, h = 0;
+  const bool hasW = ParseLength(Attribute(tag, "width"), w);
+  const bool hasH = ParseLength(Attribute(tag, "height"), h);
+  float box[4] = {0, 0, 0, 0};
+  std::string_view vb = Attribute(tag, "viewBox");
+  bool hasBox = true;
+  for (float& v : box) hasBox = hasBox && ParseNumber(vb, v);
+  hasBox = hasBox && box[2] > 0 && box[3] > 0;
+  if (hasW && hasH) {
+    out = {w, h};
+  } else if (hasBox) {
+    if (hasW)
+      out = {w, w * box[3] / box[2]};
+    else if (hasH)
+      out = {h * box[2] / box[3], h};
+    else
+      out = {box[2], box[3]};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+SDL_Surface* ToArgb(SDL_Surface* s) {
+  if (!s) return nullptr;
+  if (s->format->format == SDL_PIXELFORMAT_ARGB8888) return s;
+  SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(s);
+  return converted;
+}
+
+// An SVG document rasterised `height` pixels high (zero: its natural size).
+SDL_Surface* RasteriseSvg(const std::string& bytes, int height) {
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) return nullptr;
+  SDL_Surface* s = height > 0 ? IMG_LoadSizedSVG_RW(rw, 0, height) : IMG_LoadSVG_RW(rw);
+  SDL_RWclose(rw);
+  return s;
+}
+
+}  // namespace
+
+// ---- Texture ----
+
+Texture::Texture(SDL_Renderer* renderer, int width, int height, std::vector<uint32_t> pixels)
+    : width_(width), height_(height), serial_(NextSerial()), pixels_(std::move(pixels)) {
+  const int fw = width + 2 * kBorder;
+  layout_ = raster::AnalyseAlpha(image(), contentRect());
+  opaque_ = true;
+  for (int y = kBorder; y < kBorder + height && opaque_; ++y)
+    for (int x = kBorder; x < kBorder + width; ++x)
+      if ((pixels_[static_cast<size_t>(y) * fw + x] >> 24) != 0xffu) {
+        opaque_ = false;
+        break;
+      }
+  Upload(renderer);
+}
+
+void Texture::Upload(SDL_Renderer* renderer) {
+  if (!renderer) return;
+  const int fw = width_ + 2 * kBorder, fh = height_ + 2 * kBorder;
+  texture_ =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, fw, fh);
+  if (!texture_) {
+    LogWarning(std::string("[render] cannot create a texture: ") + SDL_GetError());
+    return;
+  }
+  SDL_UpdateTexture(texture_, nullptr, pixels_.data(), fw * 4);
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+}
+
+std::unique_ptr<Texture> Texture::Tinted(SDL_Renderer* renderer, const Texture& source,
+                                         Color tint) {
+  std::unique_ptr<Texture> t(new Texture());
+  t->width_ = source.width_;
+  t->height_ = source.height_;
+  t->serial_ = NextSerial();
+  auto scale = [](float v) {
+    return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 256.0f));
+  };
+  const uint32_t r = scale(tint.r), g = scale(tint.g), b = scale(tint.b), a = scale(tint.a);
+  auto mul = [&](uint32_t p) {
+    return (((p >> 24) * a >> 8) << 24) | ((((p >> 16) & 0xff) * r >> 8) << 16) |
+           ((((p >> 8) & 0xff) * g >> 8) << 8) | ((p & 0xff) * b >> 8);
+  };
+  t->pixels_.resize(source.pixels_.size());
+  for (size_t i = 0; i < source.pixels_.size(); ++i) t->pixels_[i] = mul(source.pixels_[i]);
+  // The alpha is only scaled: where it is and where it is empty stays.
+  t->layout_ = source.layout_;
+  if (a < 256 && t->layout_.coreOpaque) t->layout_.core = {};
+  t->opaque_ = source.opaque_ && a >= 256;
+  t->Upload(renderer);
+  return t;
+}
+
+Texture::~Texture() {
+  if (texture_) SDL_DestroyTexture(texture_);
+}
+
+raster::ImageView Texture::image() const {
+  const int fw = width_ + 2 * kBorder;
+  return {pixels_.data(), fw, height_ + 2 * kBorder, fw};
+}
+
+// ---- TextureCache ----
+
+struct TextureCache::ArtFile {
+  std::string bytes;
+  bool svg = false;
+  Vec2 natural;
+  struct Raster {
+    int height;  // the height asked for (the key)
+    std::unique_ptr<Texture> texture;
+  };
+  std::vector<Raster> rasters;
+};
+
+TextureCache::TextureCache(SDL_Renderer* renderer) : renderer_(renderer), serial_(NextSerial()) {
+  SDL_RendererInfo info;
+  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
+    if (info.max_texture_width > 0) maxSize_ = std::min(maxSize_, info.max_texture_width);
+    if (info.max_texture_height > 0) maxSize_ = std::min(maxSize_, info.max_texture_height);
+  }
+}
+
+TextureCache::~TextureCache() = default;
+
+std::string TextureCache::Resolve(const std::string& path) const {
+  if (path.empty() || path[0] == '/' || (path.size() > 1 && path[1] == ':')) return path;
+  std::string root = root_;
+  if (root.empty()) {
+    const std::string assets = Resources::AssetRoot();
+    if (!assets.empty()) root = assets + "/art";
+  }
+  if (root.empty()) return path;
+  if (root.back() == '/') return root + path;
+  return root + "/" + path;
+}
+
+TextureCache::ArtFile* TextureCache::LoadArt(const std::string& path) {
+  if (auto it = art_.find(path); it != art_.end()) return it->second.get();
+  if (path.empty() || failed_.count(path)) return nullptr;
+  auto fail = [&](const std::string& why) -> ArtFile* {
+    LogWarning("[render] cannot load art '" + path + "': " + why);
+    failed_.insert(path);
+    return nullptr;
+  };
+  const std::string resolved = Resolve(path);
+  SDL_RWops* rw = SDL_RWFromFile(resolved.c_str(), "rb");
+  if (!rw) return fail(SDL_GetError());
+  size_t size = 0;
+  void* data = SDL_LoadFile_RW(rw, &size, 1);
+  if (!data) return fail(SDL_GetError());
+  auto art = std::make_unique<ArtFile>();
+  art->bytes.assign(static_cast<const char*>(data), size);
+  SDL_free(data);
+  const bool hasSvgElement = art->bytes.find("<svg") != std::string::npos;
+  art->svg = EndsWithNoCase(path, ".svg") || hasSvgElement;
+  if (art->svg) {
+    // (SDL_image leaks the parse of a document without an svg element.)
+    if (!hasSvgElement) return fail("not an SVG document");
+    // A small raster checks that the whole document parses.
+    SDL_Surface* probe = RasteriseSvg(art->bytes, 4);
+    if (!probe) return fail(std::string("not a readable SVG: ") + SDL_GetError());
+    if (!SvgNaturalSize(art->bytes, art->natural)) {
+      SDL_Surface* full = RasteriseSvg(art->bytes, 0);
+      art->natural = full ? Vec2{static_cast<float>(full->w), static_cast<float>(full->h)}
+                          : Vec2{static_cast<float>(probe->w), static_cast<float>(probe->h)};
+      if (full) SDL_FreeSurface(full);
+    }
+    SDL_FreeSurface(probe);
+  } else {
+    SDL_Surface* s = ToArgb(
+        IMG_Load_RW(SDL_RWFromConstMem(art->bytes.data(), static_cast<int>(art->bytes.size())), 1));
+    if (!s) return fail(std::string("not a readable image: ") + SDL_GetError());
+    art->natural = {static_cast<float>(s->w), static_cast<float>(s->h)};
+    auto tex = MakeTexture(s->w, s->h, static_cast<const uint32_t*>(s->pixels), s->pitch / 4);
+    SDL_FreeSurface(s);
+    if (!tex) return fail("empty image");
+    art->rasters.push_back({0, std::move(tex)});
+    art->bytes.clear();  // the raster is all a bitmap ever needs
+  }
+  ArtFile* out = art.get();
+  art_.emplace(path, std::move(art));
+  return out;
+}
+
+bool TextureCache::ArtSize(const std::string& path, Vec2& out) {
+  ArtFile* art = LoadArt(path);
+  if (!art) return false;
+  out = art->natural;
+  return true;
+}
+
+const Texture* TextureCache::Art(const std::string& path, int pixelHeight, float tolerance) {
+  ArtFile* art = LoadArt(path);
+  if (!art) return nullptr;
+  if (!art->svg) {
+    if (art->rasters.empty()) {  // evicted: decode again
+      art_.erase(path);
+      art = LoadArt(path);
+      if (!art || art->rasters.empty()) return nullptr;
+    }
+    Texture* t = art->rasters.front().texture.get();
+    t->lastUsed_ = frame_;
+    return t;
+  }
+  const float aspect = art->natural.x / art->natural.y;
+  const int limit = std::max(
+      1, std::min(maxSize_ - 2 * Texture::kBorder,
+                  static_cast<int>((maxSize_ - 2 * Texture::kBorder) / std::max(aspect, 1e-3f))));
+  pixelHeight = std::clamp(pixelHeight, 1, limit);
+  ArtFile::Raster* best = nullptr;
+  for (auto& r : art->rasters) {
+    const int diff = std::abs(r.height - pixelHeight);
+    if (static_cast<float>(diff) > tolerance * static_cast<float>(pixelHeight)) continue;
+    if (!best || diff < std::abs(best->height - pixelHeight)) best = &r;
+  }
+  if (!best) {
+    auto tex = Rasterise(*art, pixelHeight);
+    if (!tex) {
+      art_.erase(path);
+      LogWarning("[render] cannot load art '" + path + "': rasterising failed: " + SDL_GetError());
+      failed_.insert(path);
+      return nullptr;
+    }
+    art->rasters.push_back({pixelHeight, std::move(tex)});
+    best = &art->rasters.back();
+  }
+  best->texture->lastUsed_ = frame_;
+  return best->texture.get();
+}
+
+std::unique_ptr<Texture> TextureCache::Rasterise(ArtFile& art, int pixelHeight) {
+  SDL_Surface* s = ToArgb(RasteriseSvg(art.bytes, pixelHeight));
+  if (!s) return nullptr;
+  // The rasteriser rounds its size up; a float error can add an (empty) row or column.
+  const int w = std::min(
+      s->w,
+      std::max(1, static_cast<int>(std::ceil(
+                      art.natural.x * static_cast<float>(pixelHeight) / art.natural.y - 0.01f))));
+  const int h = std::min(s->h, pixelHeight);
+  auto tex = MakeTexture(w, h, static_cast<const uint32_t*>(s->pixels), s->pitch / 4);
+  SDL_FreeSurface(s);
+  return tex;
+}
+
+std::unique_ptr<Texture> TextureCache::MakeTexture(int width, int height, const uint32_t* argb,
+                                                   int pitch) {
+  if (width < 1 || height < 1 || !argb) return nullptr;
+  if (pitch <= 0) pitch = width;
+  const int b = Texture::kBorder;
+  const int fw = width + 2 * b, fh = height + 2 * b;
+  std::vector<uint32_t> px(static_cast<size_t>(fw) * fh);
+  for (int y = 0; y < fh; ++y) {
+    // The border repeats the nearest edge colour with zero alpha, so filtering across the
+    // edge fades the colour out instead of darkening it.
+    const int sy = std::clamp(y - b, 0, height - 1);
+    const uint32_t* src = argb + static_cast<size_t>(sy) * pitch;
+    uint32_t* dst = px.data() + static_cast<size_t>(y) * fw;
+    const bool borderRow = y < b || y >= fh - b;
+    for (int x = 0; x < fw; ++x) {
+      const int sx = std::clamp(x - b, 0, width - 1);
+      const bool border = borderRow || x < b || x >= fw - b;
+      dst[x] = border ? (src[sx] & 0x00ffffffu) : src[sx];
+    }
+  }
+  return std::make_unique<Texture>(renderer_, width, height, std::move(px));
+}
+
+TextureId TextureCache::Create(int width, int height, const uint32_t* argb, int pitch) {
+  auto tex = MakeTexture(width, height, argb, pitch);
+  if (!tex) return {};
+  tex->lastUsed_ = frame_;
+  const TextureId id = ids_.Add(tex.get());
+  tex->id_ = id;
+  owned_.push_back(std::move(tex));
+  return id;
+}
+
+TextureId TextureCache::CreateFromSurface(SDL_Surface* surface) {
+  if (!surface) return {};
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!s) return {};
+  const TextureId id = Create(s->w, s->h, static_cast<const uint32_t*>(s->pixels), s->pitch / 4);
+  SDL_FreeSurface(s);
+  return id;
+}
+
+const Texture* TextureCache::Get(TextureId id) {
+  Texture* t = ids_.Get(id);
+  if (t) t->lastUsed_ = frame_;
+  return t;
+}
+
+void TextureCache::Release(TextureId id) {
+  Texture* t = ids_.Get(id);
+  if (!t) return;
+  ids_.Remove(id);
+  owned_.erase(
+      std::find_if(owned_.begin(), owned_.end(), [t](const auto& p) { return p.get() == t; }));
+}
+
+void TextureCache::EndFrame(uint64_t frame) {
+  auto idle = [frame](const Texture& t) { return frame > t.lastUsed_ + kIdleFrames; };
+  for (auto& [path, art] : art_)
+    art->rasters.erase(std::remove_if(art->rasters.begin(), art->rasters.end(),
+                                      [&](const ArtFile::Raster& r) { return idle(*r.texture); }),
+                       art->rasters.end());
+  for (auto it = owned_.begin(); it != owned_.end();) {
+    if (idle(**it)) {
+      ids_.Remove((*it)->id_);
+      it = owned_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+size_t TextureCache::textureCount() const {
+  size_t n = owned_.size();
+  for (const auto& [path, art] : art_) n += art->rasters.size();
+  return n;
+}
+
+}  // namespace pr

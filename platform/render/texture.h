@@ -1,0 +1,132 @@
+#pragma once
+// Textures and their cache. Art files (SVG, PNG) load through the cache: an SVG is rasterised
+// at the pixel size the screen needs and kept per (file, raster height), so art stays crisp at
+// any window size; a PNG loads once. A missing or broken file is logged once, naming it, and
+// then reads as none. Components may also make their own textures (text, shapes) from pixels.
+//
+// Every texture keeps its pixels on the CPU too (masks and the software transforms sample
+// them) and is surrounded by a one-texel transparent border, so its edges blend smoothly when
+// it is drawn rotated. A texture that nothing drew for kIdleFrames frames is freed at the end
+// of a frame: never hold a Texture* across frames; hold the path or the TextureId and ask
+// again (an evicted id reads as none, so make the texture anew).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/base/handle.h"
+#include "platform/base/math.h"
+#include "platform/render/raster.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace pr {
+
+class Texture;
+using TextureId = Id<Texture>;
+
+class Texture {
+ public:
+  Texture(SDL_Renderer* renderer, int width, int height, std::vector<uint32_t> pixelsWithBorder);
+  // A copy of `source` with `tint` multiplied into its pixels.
+  static std::unique_ptr<Texture> Tinted(SDL_Renderer* renderer, const Texture& source, Color tint);
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // Size of the content in pixels (without the border).
+  int width() const { return width_; }
+  int height() const { return height_; }
+  static constexpr int kBorder = 1;
+  // Every content pixel has full alpha (drawn without blending when that is exact).
+  bool opaque() const { return opaque_; }
+  // Unique per texture for the life of the process (cache keys).
+  uint64_t serial() const { return serial_; }
+  bool valid() const { return texture_ != nullptr; }
+  SDL_Texture* sdl() const { return texture_; }
+  // The pixels including the border: (width + 2) x (height + 2), ARGB, straight alpha.
+  raster::ImageView image() const;
+  // The content's rectangle within image().
+  raster::IntRect contentRect() const { return {kBorder, kBorder, width_, height_}; }
+  // Where the content's alpha is (image coordinates).
+  const raster::AlphaLayout& layout() const { return layout_; }
+
+ private:
+  friend class TextureCache;
+  Texture() = default;
+  void Upload(SDL_Renderer* renderer);
+  SDL_Texture* texture_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  bool opaque_ = false;
+  raster::AlphaLayout layout_;
+  uint64_t serial_ = 0;
+  uint64_t lastUsed_ = 0;
+  TextureId id_;  // for textures made through TextureCache::Create
+  std::vector<uint32_t> pixels_;
+};
+
+class TextureCache {
+ public:
+  static constexpr uint64_t kIdleFrames = 120;
+  static constexpr int kMaxSize = 4096;
+
+  explicit TextureCache(SDL_Renderer* renderer);
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+
+  // Relative art paths resolve against this folder (absolute paths are used as they are);
+  // without one, against the "art" folder under Resources' asset root.
+  void SetArtRoot(std::string folder) { root_ = std::move(folder); }
+  const std::string& artRoot() const { return root_; }
+  std::string Resolve(const std::string& path) const;
+  // The largest texture side the renderer takes (and never more than kMaxSize).
+  int maxSize() const { return maxSize_; }
+
+  // The art's natural size (SVG user units at 96 dpi, PNG pixels); false when the file is
+  // missing or broken.
+  bool ArtSize(const std::string& path, Vec2& out);
+  // The art rasterised `pixelHeight` pixels high. An existing raster whose height is within
+  // `tolerance` (a fraction) of it is reused; otherwise the SVG is rasterised at exactly that
+  // height. PNG art has one raster whatever the height. nullptr when the file cannot load.
+  const Texture* Art(const std::string& path, int pixelHeight, float tolerance = 0);
+
+  // A texture from ARGB pixels (straight alpha, rows top to bottom, `pitch` in pixels; zero
+  // means `width`). Sizes below one pixel give none.
+  TextureId Create(int width, int height, const uint32_t* argb, int pitch = 0);
+  // Converts any SDL surface (a text line, say); the surface stays the caller's.
+  TextureId CreateFromSurface(SDL_Surface* surface);
+  const Texture* Get(TextureId id);
+  void Release(TextureId id);
+
+  // Called by the render system once per frame: frees what was not used for kIdleFrames.
+  void EndFrame(uint64_t frame);
+  void SetFrame(uint64_t frame) { frame_ = frame; }
+  size_t textureCount() const;
+  // Unique per cache for the life of the process: ids are only good with the cache that made them.
+  uint64_t serial() const { return serial_; }
+
+ private:
+  struct ArtFile;
+  ArtFile* LoadArt(const std::string& path);
+  std::unique_ptr<Texture> MakeTexture(int width, int height, const uint32_t* argb, int pitch);
+  std::unique_ptr<Texture> Rasterise(ArtFile& art, int pixelHeight);
+
+  SDL_Renderer* renderer_;
+  uint64_t serial_;
+  std::string root_;
+  int maxSize_ = kMaxSize;
+  uint64_t frame_ = 0;
+  std::unordered_map<std::string, std::unique_ptr<ArtFile>> art_;
+  std::unordered_set<std::string> failed_;
+  SlotTable<Texture> ids_;
+  std::vector<std::unique_ptr<Texture>> owned_;  // textures made through Create
+};
+
+}  // namespace pr

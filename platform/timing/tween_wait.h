@@ -1,0 +1,13 @@
+#pragma once
+// Lets a routine wait for a tween: `co_await WaitForTween(t);` resumes at the first routines
+// step after the tween completed or was killed, and at once when it is already dead.
+#include "platform/timing/routine.h"
+#include "platform/timing/tween.h"
+
+namespace pr {
+
+inline WaitWhile WaitForTween(const TweenRef& tween) {
+  return WaitWhile([tween] { return tween.IsActive(); });
+}
+
+}  // namespace pr

@@ -1,0 +1,265 @@
+#include "shell/app.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "shell/autoplay.h"
+#include "shell/monkey.h"
+#include "platform/audio/audio.h"
+#include "platform/device/device.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
+#include "platform/input/pointer_events.h"
+#include "platform/render/render.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_manager.h"
+#include "platform/device/screen.h"
+#include "platform/ui/events.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "platform/ui/text.h"
+#endif
+
+namespace pr {
+
+App::App() = default;
+
+App::~App() {
+  Shutdown();
+  recorder_.reset();
+  replayer_.reset();
+  monkey_.reset();
+  autoplay_.reset();
+  // Objects go first, while the systems they draw and listen through still exist; then the
+  // systems leave the engine, then the engine goes.
+  if (engine_) engine_->DestroyAllObjects();
+  scenes_.reset();
+  render_.reset();
+  events_.reset();
+  if (engine_ && input_) engine_->RemoveSystem(input_.get());
+  input_.reset();
+  engine_.reset();
+  if (ownsSdl_) SDL_Quit();
+}
+
+std::string App::FindAssetRoot() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (const char* env = std::getenv("PLAYROOM_ASSET_DIR"); env && *env) return env;
+  if (char* base = SDL_GetBasePath()) {
+    const std::string beside = std::string(base) + "assets";
+    SDL_free(base);
+    if (fs::is_directory(beside + "/scenes", ec)) return beside;
+  }
+#ifdef PLAYROOM_ASSET_DIR
+  return PLAYROOM_ASSET_DIR;
+#else
+  return "assets";
+#endif
+}
+
+bool App::Init(const Options& options) {
+  options_ = options;
+  shotTaken_.assign(options_.screenshots.size(), false);
+  if (SDL_Init(0) != 0) {
+    std::fprintf(stderr, "playroom: SDL could not start: %s\n", SDL_GetError());
+    return false;
+  }
+  ownsSdl_ = true;
+
+  const std::string assets = FindAssetRoot();
+  Resources::SetAssetRoot(assets);
+#if defined(PLAYROOM_GENERATED_DIR) && !defined(__EMSCRIPTEN__)
+  Resources::SetGeneratedRoot(PLAYROOM_GENERATED_DIR);
+#else
+  Resources::SetGeneratedRoot(assets + "/generated");
+#endif
+
+#ifdef __EMSCRIPTEN__
+  // The page packs the fonts under /fonts by their file names.
+  SetFontResolver([](const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    return "/fonts/" + (name.empty() ? std::string(kDefaultFontName) : name) + ".ttf";
+  });
+#endif
+
+  engine_ = std::make_unique<Engine>();
+  input_ = std::make_unique<InputSystem>();
+  engine_->AddSystem(input_.get());
+  events_ = std::make_unique<EventSystem>(*engine_);
+  // A press on an interface element does not also grab the world object behind it.
+  if (PointerDispatcher* colliders = input_->dispatcher())
+    colliders->SetInterfaceFilter([events = events_.get()](Vec2 p) {
+      return events->IsPointerOverInterface(p);
+    });
+  render_ = std::make_unique<RenderSystem>(*engine_);
+  render_->SetArtRoot(assets + "/art");
+  const bool drawn = options_.headless
+                         ? render_->InitHeadless(options_.width, options_.height)
+                         : render_->InitWindow("Playroom", options_.width, options_.height);
+  if (!drawn) {
+    std::fprintf(stderr, "playroom: could not open the %s\n",
+                 options_.headless ? "off-screen surface" : "window");
+    return false;
+  }
+  // A headless run (tests, bots) never starts a browser or a store: links are only logged.
+  if (options_.headless)
+    SetUrlOpener([](const std::string& url) { Log("[Device] not opened while headless: " + url); });
+  else
+    SetUrlOpener({});
+  if (!options_.headless) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(render_->window(), &w, &h);
+    input_->SetWindowSize(w, h);
+    Audio::OpenDevice();
+  }
+  Audio::Attach(*engine_);
+
+  if (!options_.recordFile.empty())
+    recorder_ = std::make_unique<InputRecorder>(*input_, options_.recordFile);
+  if (!options_.replayFile.empty()) {
+    replayer_ = std::make_unique<InputReplayer>(*input_, options_.replayFile);
+    if (!replayer_->ok()) return false;
+  }
+
+  if (options_.monkey > 0) monkey_ = std::make_unique<Monkey>(options_.monkey);
+
+  scenes_ = std::make_unique<SceneManager>(*engine_);
+  // Fixed-step runs must not depend on how fast a reader thread is.
+  // The browser build has no threads.
+#ifdef __EMSCRIPTEN__
+  scenes_->SetReadOnMainThread(true);
+#else
+  scenes_->SetReadOnMainThread(options_.headless);
+#endif
+  if (options_.autoplay)
+    // Started on the splash or the menu, the bot tours every game; started in a game, it
+    // plays that one.
+    autoplay_ = std::make_unique<Autoplay>(
+        *engine_, *input_, *scenes_,
+        options_.scene.empty() || scenes_->BuildIndexOf(options_.scene) >= 0 ? ""
+                                                                              : options_.scene);
+  const bool opened = options_.scene.empty() ? scenes_->LoadScene(0) : scenes_->LoadScene(options_.scene);
+  if (!opened) {
+    std::fprintf(stderr, "playroom: cannot open the scene %s (see the log)\n",
+                 options_.scene.empty() ? "at build index 0" : options_.scene.c_str());
+    return false;
+  }
+  return true;
+}
+
+void App::PumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) engine_->RequestQuit();
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      int w = 0, h = 0;
+      SDL_GetWindowSize(render_->window(), &w, &h);
+      input_->SetWindowSize(w, h);
+    }
+    input_->Feed(e);
+  }
+}
+
+void App::TakeDueScreenshots() {
+  const double now = engine_->time().time;
+  for (size_t i = 0; i < options_.screenshots.size(); ++i) {
+    if (shotTaken_[i] || now + 1e-6 < options_.screenshots[i].time) continue;
+    shotTaken_[i] = true;
+    if (render_->SaveScreenshot(options_.screenshots[i].file))
+      Log("Screenshot saved: " + options_.screenshots[i].file);
+    else
+      LogError("could not save the screenshot " + options_.screenshots[i].file);
+  }
+}
+
+bool App::Frame() {
+  if (monkey_) monkey_->Step(*input_, render_->width(), render_->height());
+  if (autoplay_) autoplay_->Step();
+  if (options_.headless) {
+    engine_->Frame(kFixedStep);
+  } else {
+    // Real time: sleep to the frame rate, then step by the measured time.
+    using Clock = RealTimeDriver::Clock;
+    PumpEvents();
+    const auto wait =
+        RealTimeDriver::TimeToNextFrame(last_, Clock::now(), engine_->time().targetFrameRate);
+    // The browser paces frames itself (animation frames); sleeping there would block it.
+#ifndef __EMSCRIPTEN__
+    if (wait > Clock::duration::zero()) std::this_thread::sleep_for(wait);
+#else
+    (void)wait;
+#endif
+    const Clock::time_point now = Clock::now();
+    engine_->Frame(std::chrono::duration<float>(now - last_).count());
+    last_ = now;
+  }
+  TakeDueScreenshots();
+  if (autoplay_ && autoplay_->done()) {
+    std::printf("autoplay: played to the end in %.1f s of game time\n", engine_->time().time);
+    return false;
+  }
+  // The bot has a time limit: --seconds, else five minutes of game time.
+  const double limit = options_.seconds ? *options_.seconds : (autoplay_ ? 300.0 : -1.0);
+  if (limit >= 0 && engine_->time().time + 1e-6 >= limit) {
+    if (autoplay_) {
+      std::fprintf(stderr, "autoplay: not finished after %.1f s: %s\n", limit,
+                   autoplay_->where().c_str());
+      status_ = 1;
+    }
+    return false;
+  }
+  if (monkey_ && monkey_->done()) return false;
+  return !engine_->quitRequested();
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser owns the loop: one frame per animation frame. The page learns of the first
+// frame and of the end through flags on Module (the test waits for them) and a log line.
+int App::Run() {
+  last_ = RealTimeDriver::Clock::now();
+  emscripten_set_main_loop_arg(
+      [](void* arg) {
+        App& app = *static_cast<App*>(arg);
+        static bool first = true;
+        const bool more = app.Frame();
+        if (first) {
+          first = false;
+          EM_ASM({ Module.playroomFirstFrame = performance.now(); });
+          Log("web: first frame");
+        }
+        if (more) return;
+        app.Shutdown();
+        emscripten_cancel_main_loop();
+        Log("web: the game ended with status " + std::to_string(app.status_));
+        EM_ASM({ Module.playroomExit = $0; }, app.status_);
+      },
+      this, 0, 1);
+  return status_;  // not reached: the loop above unwinds the caller
+}
+#else
+int App::Run() {
+  last_ = RealTimeDriver::Clock::now();
+  while (Frame()) {
+  }
+  Shutdown();
+  return status_;
+}
+#endif
+
+void App::Shutdown() {
+  if (shutDown_ || !engine_) return;
+  shutDown_ = true;
+  engine_->NotifyApplicationQuit();
+}
+
+}  // namespace pr
