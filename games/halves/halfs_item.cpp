@@ -4,6 +4,7 @@
 
 #include "games/halves/game_halfs.h"
 #include "platform/data/reflect.h"
+#include "platform/physics/collider.h"
 #include "platform/render/sprite.h"
 #include "platform/timing/tween.h"
 
@@ -74,6 +75,15 @@ PR_REGISTER_COMPONENT(HalfsItem) {
   t.Field("Q", &HalfsItem::Q);
   t.Field("complete", &HalfsItem::complete);
   t.Op("SetSide", &HalfsItem::SetSide);
+}
+
+Vec3 HalfsItem::GripPoint() const {
+  const SceneObject* o = gameObject();
+  if (const auto* box = o->GetComponent<BoxCollider2D>()) {
+    const Vec2 p = o->TransformPoint(box->offset);
+    return {p.x, p.y, o->position().z};
+  }
+  return o->position();
 }
 
 }  // namespace pr

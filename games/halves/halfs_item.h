@@ -38,6 +38,10 @@ class HalfsItem : public DragPlace {
   // Completes the target picture once the half has snapped onto it.
   Routine CompleteHalf();
 
+  // The world point a finger presses to take this half: the middle of its collider (the
+  // right half of the picture), at the item's depth.
+  Vec3 GripPoint() const;
+
  private:
   // Straight-line distance to the target, or a large number without one.
   float DistanceToTarget() const;

@@ -12,16 +12,6 @@ namespace pr {
 
 namespace {
 
-// The point of a loose half a finger presses: the middle of its (right-half) collider.
-Vec3 GripPoint(HalfsItem& piece) {
-  SceneObject* o = piece.gameObject();
-  if (auto* box = o->GetComponent<BoxCollider2D>()) {
-    const Vec2 p = o->TransformPoint(box->offset);
-    return {p.x, p.y, o->position().z};
-  }
-  return o->position();
-}
-
 bool PlayHalves(Bot& bot) {
   GameHalfs* game = GameHalfs::instance;
   if (!game) return false;
@@ -33,7 +23,7 @@ bool PlayHalves(Bot& bot) {
     if (piece->gameObject()->localScale().x < 0.79f) continue;
     SceneObject* target = piece->place.get();
     if (!target || !piece->gameObject()->activeInHierarchy()) continue;
-    const Vec3 grip = GripPoint(*piece);
+    const Vec3 grip = piece->GripPoint();
     const Vec3 from = piece->gameObject()->position();
     Vec3 goal = target->position();
     int& tries = wrongTries[piece->id().index];

@@ -54,12 +54,7 @@ class HalvesTest : public ::testing::Test {
     const Vec3 s = Camera::Main()->WorldToScreenPoint(world);
     return {s.x, s.y};
   }
-  // The middle of what a loose half shows (the part its collider covers).
-  static Vec3 GrabPoint(const HalfsItem* half) {
-    const SceneObject* o = half->gameObject();
-    const auto* box = o->GetComponent<BoxCollider2D>();
-    return o->position() + Vec3{box->offset.x * o->localScale().x, 0, 0};
-  }
+  static Vec3 GrabPoint(const HalfsItem* half) { return half->GripPoint(); }
   // Presses at `from`, moves the finger to `to` over a few frames and lets go.
   void DragFinger(Vec3 from, Vec3 to) {
     app.input().PointerDown(0, Screen(from));
