@@ -3,20 +3,35 @@
 #include <algorithm>
 
 #include "platform/base/log.h"
-#include "platform/timing/routine.h"
-#include "platform/timing/timed_calls.h"
-#include "platform/timing/tween.h"
 
 namespace pr {
 namespace {
 Engine* g_current = nullptr;
+
+struct SchedulerKind {
+  SchedulerStage stage;
+  SchedulerFactory create;
+};
+
+std::vector<SchedulerKind>& SchedulerKinds() {
+  static std::vector<SchedulerKind> kinds;
+  return kinds;
+}
 }  // namespace
 
-Engine::Engine()
-    : routines_(std::make_unique<RoutineScheduler>(*this)),
-      timedCalls_(std::make_unique<TimedCalls>(*this)),
-      tweens_(std::make_unique<TweenManager>(*this)),
-      previous_(g_current) {
+int RegisterSchedulerKind(SchedulerStage stage, SchedulerFactory create) {
+  SchedulerKinds().push_back({stage, create});
+  return static_cast<int>(SchedulerKinds().size() - 1);
+}
+
+Engine::Engine() : previous_(g_current) {
+  const std::vector<SchedulerKind>& kinds = SchedulerKinds();
+  std::vector<size_t> order(kinds.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&kinds](size_t a, size_t b) { return kinds[a].stage < kinds[b].stage; });
+  byKind_.resize(kinds.size());
+  for (size_t k : order) byKind_[k] = &AddScheduler(kinds[k].stage, kinds[k].create(*this));
   g_current = this;
 }
 
@@ -26,9 +41,10 @@ Engine::~Engine() {
   for (Scene* s : unloadQueue_)
     for (auto& r : s->roots_) Destroy(r.get());
   FlushDestroyed();
-  tweens_->KillAll();
+  for (size_t i = 0; i < schedulers_.size(); ++i) schedulers_[i].scheduler->EngineEnding();
   scenes_.clear();
   if (g_current == this) g_current = previous_;
+  while (!schedulers_.empty()) schedulers_.pop_back();  // the last added goes first
 }
 
 Engine* Engine::Current() { return g_current; }
@@ -45,13 +61,13 @@ void Engine::Frame(float realDelta) {
 
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Input(*this);
   RunUpdates();
-  routines_->Tick(time_);
-  timedCalls_->Tick(time_);
-  tweens_->Tick(time_);
+  StepSchedulers(SchedulerStage::Routines);
+  StepSchedulers(SchedulerStage::TimedCalls);
+  StepSchedulers(SchedulerStage::Tweens);
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Physics(*this);
   RunLateUpdates();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render(*this);
-  routines_->TickEndOfFrame();
+  for (size_t i = 0; i < schedulers_.size(); ++i) schedulers_[i].scheduler->StepEndOfFrame();
 
   FlushDestroyed();
   if (!unloadQueue_.empty()) {
@@ -160,7 +176,7 @@ void Engine::Sleep(Component* c) {
     c->enabledCalled_ = false;
     c->OnDisable();
   }
-  routines_->StopOwner(c->id_);
+  for (size_t i = 0; i < schedulers_.size(); ++i) schedulers_[i].scheduler->OwnerStopped(c->id_);
 }
 
 void Engine::OnActivityChanged(SceneObject* root) {
@@ -297,8 +313,7 @@ void Engine::MarkDestroyed(SceneObject* o) {
     ObjectTable().Remove(t->id_);
     for (auto& c : t->components_) {
       c->destroyed_ = true;
-      routines_->StopOwner(c->id_);
-      timedCalls_->CancelOwner(c->id_);
+      for (size_t i = 0; i < schedulers_.size(); ++i) schedulers_[i].scheduler->OwnerDestroyed(c->id_);
       ComponentTable().Remove(c->id_);
     }
   }
@@ -314,8 +329,7 @@ void Engine::Destroy(Component* component) {
   if (!component || component->destroyed_) return;
   if (component->object_ && component->object_->destroyed_) return;  // goes with its object
   component->destroyed_ = true;
-  routines_->StopOwner(component->id_);
-  timedCalls_->CancelOwner(component->id_);
+  for (size_t i = 0; i < schedulers_.size(); ++i) schedulers_[i].scheduler->OwnerDestroyed(component->id_);
   ComponentTable().Remove(component->id_);
   destroyComponentQueue_.push_back(component);
 }
@@ -372,7 +386,20 @@ void Engine::FlushDestroyed() {
   }
 }
 
-// ---- systems ----
+// ---- schedulers and systems ----
+
+Scheduler& Engine::AddScheduler(SchedulerStage stage, std::unique_ptr<Scheduler> scheduler) {
+  Scheduler& added = *scheduler;
+  schedulers_.push_back({stage, std::move(scheduler)});
+  return added;
+}
+
+void Engine::StepSchedulers(SchedulerStage stage) {
+  // By index: a step may add a scheduler.
+  for (size_t i = 0; i < schedulers_.size(); ++i)
+    if (schedulers_[i].stage == stage) schedulers_[i].scheduler->Step(time_);
+}
+
 
 void Engine::AddSystem(System* system) {
   if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);

@@ -5,12 +5,14 @@
 //   1. time       the clock advances (a long stall is clamped, then scaled)
 //   2. input      systems' Input stage (pointer and keyboard events are delivered)
 //   3. update     Start for components on their first frame, then every Update
-//   4. routines   routines whose wait is over resume; timed calls that are due run
-//   5. tweens     every running tween steps
+//   4. routines   schedulers of the Routines stage, then of the TimedCalls stage: routines
+//                 whose wait is over resume; timed calls that are due run
+//   5. tweens     schedulers of the Tweens stage: every running tween steps
 //   6. physics    systems' Physics stage (the step, then the buffered contacts)
 //   7. late       every LateUpdate
 //   8. render     systems' Render stage
-//   9. end        routines waiting for the end of the frame resume
+//   9. end        every scheduler's end-of-frame step: routines waiting for the end of the
+//                 frame resume
 //  10. flush      destroyed objects and components are freed, unloading scenes go,
 //                 then systems' EndOfFrame stage (scene loading and activation)
 #include <functional>
@@ -20,6 +22,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
+#include "platform/core/scheduler.h"
 #include "platform/core/time.h"
 
 namespace pr {
@@ -105,9 +108,14 @@ class Engine {
   void AddSystem(System* system);
   void RemoveSystem(System* system);
 
-  RoutineScheduler& routines() { return *routines_; }
-  TimedCalls& timedCalls() { return *timedCalls_; }
-  TweenManager& tweens() { return *tweens_; }
+  // Schedulers: one of every registered kind, made when the engine is built, plus any added
+  // here (owned by the engine from then on, stepped from the next stage of their kind).
+  Scheduler& AddScheduler(SchedulerStage stage, std::unique_ptr<Scheduler> scheduler);
+  Scheduler& SchedulerOfKind(int kind) { return *byKind_[static_cast<size_t>(kind)]; }
+  // The standard kinds, defined beside them in platform/timing/.
+  RoutineScheduler& routines();
+  TimedCalls& timedCalls();
+  TweenManager& tweens();
 
   // While a construction scope is open, new components wait with their creation-time
   // and enable steps; when the outermost scope closes they run, all creation-time steps
@@ -154,9 +162,13 @@ class Engine {
   std::vector<Scene*> unloadQueue_;
   std::vector<Component*> frameList_;
 
-  std::unique_ptr<RoutineScheduler> routines_;
-  std::unique_ptr<TimedCalls> timedCalls_;
-  std::unique_ptr<TweenManager> tweens_;
+  struct StagedScheduler {
+    SchedulerStage stage;
+    std::unique_ptr<Scheduler> scheduler;
+  };
+  void StepSchedulers(SchedulerStage stage);
+  std::vector<StagedScheduler> schedulers_;  // in the order they were added
+  std::vector<Scheduler*> byKind_;           // by kind index
   Engine* previous_ = nullptr;
 };
 

@@ -96,6 +96,16 @@ void Component::StopAllRoutines() {
   if (object_ && object_->scene()) engine().routines().StopOwner(id_);
 }
 
+// Every engine has one, made when the engine is built.
+namespace {
+std::unique_ptr<Scheduler> MakeRoutines(Engine& e) { return std::make_unique<RoutineScheduler>(e); }
+const int kRoutinesKind = RegisterSchedulerKind(SchedulerStage::Routines, MakeRoutines);
+}  // namespace
+
+RoutineScheduler& Engine::routines() {
+  return static_cast<RoutineScheduler&>(SchedulerOfKind(kRoutinesKind));
+}
+
 // ---- scheduler ----
 
 RoutineScheduler::RoutineScheduler(Engine& engine) : engine_(engine) {}

@@ -40,6 +40,7 @@
 
 #include "platform/base/coro.h"
 #include "platform/core/object.h"
+#include "platform/core/scheduler.h"
 #include "platform/core/time.h"
 
 namespace pr {
@@ -159,10 +160,10 @@ struct WaitWhile : WaitCondition {
 
 // Runs the routines of one engine. Waiting costs nothing per frame for time waits (they sit
 // in a heap by due time); frame and condition waits are short lists walked once per frame.
-class RoutineScheduler {
+class RoutineScheduler : public Scheduler {
  public:
   explicit RoutineScheduler(Engine& engine);
-  ~RoutineScheduler();
+  ~RoutineScheduler() override;
   RoutineScheduler(const RoutineScheduler&) = delete;
   RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
@@ -179,6 +180,13 @@ class RoutineScheduler {
   // Frame steps: routines whose time, frame or condition wait is over; end-of-frame waits.
   void Tick(const Time& time);
   void TickEndOfFrame();
+
+  // As the engine's scheduler: the two frame steps; an owner that stops or goes takes its
+  // routines with it.
+  void Step(const Time& time) override { Tick(time); }
+  void StepEndOfFrame() override { TickEndOfFrame(); }
+  void OwnerStopped(ComponentId owner) override { StopOwner(owner); }
+  void OwnerDestroyed(ComponentId owner) override { StopOwner(owner); }
 
  private:
   friend struct Routine::FinalAwaiter;

@@ -47,6 +47,14 @@ bool Component::IsInvoking(const std::string& name) const {
   return HasEngine(object_) && engine().timedCalls().IsScheduled(id_, name);
 }
 
+// Every engine has one, made when the engine is built.
+namespace {
+std::unique_ptr<Scheduler> MakeTimedCalls(Engine& e) { return std::make_unique<TimedCalls>(e); }
+const int kTimedCallsKind = RegisterSchedulerKind(SchedulerStage::TimedCalls, MakeTimedCalls);
+}  // namespace
+
+TimedCalls& Engine::timedCalls() { return static_cast<TimedCalls&>(SchedulerOfKind(kTimedCallsKind)); }
+
 // ---- scheduler ----
 
 TimedCalls::TimedCalls(Engine& engine) : engine_(engine) {}

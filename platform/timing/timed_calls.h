@@ -18,14 +18,15 @@
 #include <vector>
 
 #include "platform/core/object.h"
+#include "platform/core/scheduler.h"
 #include "platform/core/time.h"
 
 namespace pr {
 
-class TimedCalls {
+class TimedCalls : public Scheduler {
  public:
   explicit TimedCalls(Engine& engine);
-  ~TimedCalls();
+  ~TimedCalls() override;
   TimedCalls(const TimedCalls&) = delete;
   TimedCalls& operator=(const TimedCalls&) = delete;
 
@@ -39,6 +40,10 @@ class TimedCalls {
   size_t pendingCount() const;
 
   void Tick(const Time& time);
+
+  // As the engine's scheduler: calls outlive their owner's activity, not the owner.
+  void Step(const Time& time) override { Tick(time); }
+  void OwnerDestroyed(ComponentId owner) override { CancelOwner(owner); }
 
  private:
   struct Call {

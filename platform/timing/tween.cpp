@@ -715,6 +715,14 @@ bool TweenManager::Impl::Add(uint32_t seq, const TweenId& child, double at, bool
   return true;
 }
 
+// Every engine has one, made when the engine is built.
+namespace {
+std::unique_ptr<Scheduler> MakeTweens(Engine& e) { return std::make_unique<TweenManager>(e); }
+const int kTweensKind = RegisterSchedulerKind(SchedulerStage::Tweens, MakeTweens);
+}  // namespace
+
+TweenManager& Engine::tweens() { return static_cast<TweenManager&>(SchedulerOfKind(kTweensKind)); }
+
 // ---- manager ----
 
 TweenManager::TweenManager(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {

@@ -70,6 +70,7 @@
 #include "platform/base/handle.h"
 #include "platform/base/math.h"
 #include "platform/core/object.h"
+#include "platform/core/scheduler.h"
 #include "platform/core/time.h"
 
 namespace pr {
@@ -311,15 +312,19 @@ class Tweens {
 
 // Steps every tween of one engine. Tweens live in a pool of fixed-size chunks; handles
 // are index and generation.
-class TweenManager {
+class TweenManager : public Scheduler {
  public:
   explicit TweenManager(Engine& engine);
-  ~TweenManager();
+  ~TweenManager() override;
   TweenManager(const TweenManager&) = delete;
   TweenManager& operator=(const TweenManager&) = delete;
 
   // The frame's tween step.
   void Tick(const Time& time);
+  // As the engine's scheduler: tweens of destroyed targets stop at their own next step; when
+  // the engine goes, the rest are killed.
+  void Step(const Time& time) override { Tick(time); }
+  void EngineEnding() override { KillAll(); }
 
   int KillAll(bool complete = false);
   int Kill(const SceneObject* target, bool complete = false);
