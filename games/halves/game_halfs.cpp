@@ -82,8 +82,9 @@ void GameHalfs::CompleteHalf(HalfsItem* item) {
   }
   completedCount += 1;
   if (completedCount == visibleCount) {
+    // The set shrinks away 0.6 s from now, over 0.5 s; then the next one grows in.
     if (static_cast<int>(AllItems.size()) >= completedCount)
-      Invoke("PopulateItems", 0.5f, [this] { StartRoutine(PopulateItems(0.5f)); });
+      StartRoutine(PopulateItems(0.5f));
     else
       StartRoutine(CompleteGame());
   } else {

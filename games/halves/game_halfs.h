@@ -34,7 +34,8 @@ class GameHalfs : public Game {
   void Start() override;
   void OnDestroy() override;
 
-  // Lays out the next set (the previous one shrinks away first).
+  // Lays out the next set: after 0.6 s the previous set starts to shrink away (over 0.5 s);
+  // `delay` seconds later the new pictures and their loose halves grow in and play begins.
   Routine PopulateItems(float delay);
   // Reported by a right half that completed its picture.
   void CompleteHalf(HalfsItem* item);

@@ -4,86 +4,42 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
-#include "app/sound_controller.h"
 #include "framework/victory.h"
 #include "games/halves/halfs_item.h"
-#include "platform/audio/audio_source.h"
-#include "platform/render/camera.h"
-#include "platform/physics/collider.h"
-#include "platform/core/engine.h"
-#include "platform/input/input.h"
-#include "tests/log_capture.h"
-#include "tests/temp_dir.h"
+#include "tests/game_fixture.h"
 
 namespace pr {
 namespace {
 
-class HalvesTest : public ::testing::Test {
+class HalvesTest : public test::GameFixture {
  protected:
   void SetUp() override {
-    Options o;
-    o.headless = true;
-    o.width = 320;  // small: the software renderer draws every frame
-    o.height = 180;
-    o.scene = "halves";
-    ASSERT_TRUE(app.Init(o));
-    app.Frame();
+    ASSERT_TRUE(Start({.scene = "halves"}));
+    Frames(1);
     game = GameHalfs::instance;
     ASSERT_NE(game, nullptr);
   }
 
-  void Run(double seconds) {
-    for (int i = 0; i < static_cast<int>(std::lround(seconds * 60)); ++i) app.Frame();
+  // Until the child may act.
+  [[nodiscard]] ::testing::AssertionResult RunUntilPlaying(double seconds = 3) {
+    return RunUntil([this] { return game->state == Game::State::Playing; }, "a set to play",
+                    seconds);
   }
-  // Runs until the child may act (at most `seconds`).
-  bool RunUntilPlaying(double seconds = 3) {
-    for (int i = 0; i < seconds * 60; ++i) {
-      if (game->state == Game::State::Playing) return true;
-      app.Frame();
-    }
-    return game->state == Game::State::Playing;
-  }
-
-  static Vec2 Screen(Vec3 world) {
-    const Vec3 s = Camera::Main()->WorldToScreenPoint(world);
-    return {s.x, s.y};
-  }
-  static Vec3 GrabPoint(const HalfsItem* half) { return half->GripPoint(); }
-  // Presses at `from`, moves the finger to `to` over a few frames and lets go.
-  void DragFinger(Vec3 from, Vec3 to) {
-    app.input().PointerDown(0, Screen(from));
-    app.Frame();
-    for (int i = 1; i <= 6; ++i) {
-      app.input().PointerMove(0, Screen(from + (to - from) * (i / 6.0f)));
-      app.Frame();
-    }
-    app.input().PointerUp(0, Screen(to));
-    app.Frame();
-  }
-  // Drags a loose half so that it lands on `to`.
+  // Drags a loose half, taken where a finger takes it, so that it lands on `to`.
   void DragHalfTo(HalfsItem* half, Vec3 to) {
-    const Vec3 grab = GrabPoint(half);
-    DragFinger(grab, grab + (to - half->gameObject()->position()));
+    const Vec3 grip = half->GripPoint();
+    DragWorld(grip, grip + (to - half->gameObject()->position()));
   }
   void KeepPictures(size_t count) {
     ASSERT_GE(game->AllItems.size(), count);
     game->AllItems.resize(count);
   }
-  bool WrongPlaying() {
-    for (auto& src : SoundController::Instance()->sources)
-      if (src && src->isPlaying() && src->clip() && src->clip()->name() == "wrong") return true;
-    return false;
-  }
 
-  test::TempDataDir dir;
-  test::LogCapture log;
-  App app;
   GameHalfs* game = nullptr;
 };
 
@@ -101,7 +57,8 @@ TEST_P(HalvesSetsTest, PlaysWholeSetsThenCelebrates) {
   KeepPictures(c.pictures);
   std::set<std::string> shown;
   int sets = 0;
-  while (RunUntilPlaying()) {
+  for (;;) {
+    ASSERT_TRUE(RunUntilPlaying());
     ++sets;
     ASSERT_LE(sets, 5);
     Run(0.9);  // everything has grown in
@@ -118,6 +75,7 @@ TEST_P(HalvesSetsTest, PlaysWholeSetsThenCelebrates) {
                          game->DragPositions[i]->position()), 1e-3f);
       EXPECT_NEAR(game->dragItems[i]->gameObject()->localScale().x, 0.8f, 1e-3f);
     }
+    const int popsBefore = PlayCount("pop");
     std::vector<Ref<HalfsItem>> halves = game->dragItems;
     for (auto& half : halves) {
       ASSERT_TRUE(RunUntilPlaying());
@@ -129,6 +87,7 @@ TEST_P(HalvesSetsTest, PlaysWholeSetsThenCelebrates) {
       EXPECT_FALSE(picture->Q->activeSelf());
     }
     EXPECT_TRUE(game->dragItems.empty());
+    EXPECT_EQ(PlayCount("pop"), popsBefore + 4);  // one per match
     if (game->AllItems.size() < 4) break;
   }
   EXPECT_EQ(sets, c.sets);
@@ -142,6 +101,32 @@ TEST_P(HalvesSetsTest, PlaysWholeSetsThenCelebrates) {
 INSTANTIATE_TEST_SUITE_P(Pictures, HalvesSetsTest,
                          ::testing::Values(SetsCase{12, 3}, SetsCase{10, 2}));
 
+// The last match of a set: the set shrinks away and the next one can be played 1.1 s later.
+TEST_F(HalvesTest, TheNextSetComesOnePointOneSecondsAfterTheLastMatch) {
+  ASSERT_TRUE(RunUntilPlaying());
+  Run(0.9);
+  std::vector<Ref<HalfsItem>> halves = game->dragItems;
+  for (size_t i = 0; i + 1 < halves.size(); ++i) {
+    DragHalfTo(halves[i].get(), halves[i]->place->position());
+    ASSERT_TRUE(RunUntil([&] { return game->completedCount == static_cast<int>(i) + 1; },
+                         "a match", 1.5));
+    ASSERT_TRUE(RunUntilPlaying());
+  }
+  const std::vector<Ref<HalfsItem>> oldSet = game->visibleItems;
+  DragHalfTo(halves.back().get(), halves.back()->place->position());
+  ASSERT_TRUE(RunUntil([&] { return game->completedCount == 4; }, "the last match", 1.5));
+  const double matched = Now();
+  ASSERT_TRUE(RunUntilPlaying());
+  EXPECT_NEAR(Now() - matched, 1.1, 1.5 / 60);
+  // A new set of pictures, four loose halves for it, the old pictures shrunk away.
+  ASSERT_EQ(game->visibleItems.size(), 4u);
+  EXPECT_EQ(game->dragItems.size(), 4u);
+  for (const auto& old : oldSet) {
+    EXPECT_EQ(std::count(game->visibleItems.begin(), game->visibleItems.end(), old), 0);
+    EXPECT_NEAR(old->gameObject()->localScale().x, 0, 1e-3f);
+  }
+}
+
 TEST_F(HalvesTest, AFarDropFliesHomeWithTheWrongSoundAndShrinksBack) {
   ASSERT_TRUE(RunUntilPlaying());
   Run(0.9);  // the halves have grown in
@@ -149,7 +134,7 @@ TEST_F(HalvesTest, AFarDropFliesHomeWithTheWrongSoundAndShrinksBack) {
   const Vec3 home = half->gameObject()->position();
   game->helpTimer = 3;
   DragHalfTo(half, home + Vec3{0, 2.2f, 0});  // between the rows, far from every picture
-  EXPECT_TRUE(WrongPlaying());
+  EXPECT_TRUE(SoundPlaying("wrong"));
   EXPECT_LT(game->helpTimer, 0.1f);
   Run(0.6);
   EXPECT_LT(Distance(half->gameObject()->position(), home), 1e-3f);
@@ -157,6 +142,7 @@ TEST_F(HalvesTest, AFarDropFliesHomeWithTheWrongSoundAndShrinksBack) {
   EXPECT_FALSE(half->complete);
   EXPECT_TRUE(half->canDrag);
   EXPECT_EQ(game->dragItems.size(), 4u);
+  EXPECT_EQ(PlayCount("pop"), 0);
 }
 
 TEST_F(HalvesTest, OnlyTheShownRightHalfOfALoosePieceTakesPresses) {
@@ -165,22 +151,20 @@ TEST_F(HalvesTest, OnlyTheShownRightHalfOfALoosePieceTakesPresses) {
   // A left half in the row stays where it is.
   HalfsItem* picture = game->visibleItems[0].get();
   const Vec3 at = picture->gameObject()->position();
-  DragFinger(at + Vec3{-0.6f, 0, 0}, at + Vec3{-0.6f, -2, 0});
+  DragWorld(at + Vec3{-0.6f, 0, 0}, at + Vec3{-0.6f, -2, 0});
   EXPECT_LT(Distance(picture->gameObject()->position(), at), 1e-3f);
   EXPECT_FALSE(picture->dragStarted);
   // The hidden left part of a loose half is not part of it.
   HalfsItem* half = game->dragItems[0].get();
   const Vec3 home = half->gameObject()->position();
-  DragFinger(home + Vec3{-0.5f, 0, 0}, home + Vec3{-0.5f, 1.5f, 0});
+  DragWorld(home + Vec3{-0.5f, 0, 0}, home + Vec3{-0.5f, 1.5f, 0});
   EXPECT_LT(Distance(half->gameObject()->position(), home), 1e-3f);
   // Its right part is.
-  app.input().PointerDown(0, Screen(GrabPoint(half)));
-  app.Frame();
-  app.input().PointerMove(0, Screen(GrabPoint(half) + Vec3{0, 1.5f, 0}));
-  app.Frame();
+  const Vec3 grip = half->GripPoint();
+  Press(ScreenOf(grip));
+  MoveTo(ScreenOf(grip + Vec3{0, 1.5f, 0}));
   EXPECT_NEAR(half->gameObject()->position().y, home.y + 1.5f, 0.05f);
-  app.input().PointerUp(0, Screen(GrabPoint(half)));
-  app.Frame();
+  Release(ScreenOf(grip));
 }
 
 // The hand starts on a picture, goes to one of the halves still loose, and drags it back, every
@@ -196,8 +180,7 @@ TEST_F(HalvesTest, TheHelpHandDemonstratesAnUnmatchedHalf) {
 
   SceneObject* hand = game->hand.get();
   ASSERT_NE(hand, nullptr);
-  for (int i = 0; i < 9 * 60 && !game->helpSequence.IsActive(); ++i) app.Frame();
-  ASSERT_TRUE(game->helpSequence.IsActive());
+  ASSERT_TRUE(RunUntil([&] { return game->helpSequence.IsActive(); }, "the help hand", 9));
   EXPECT_GT(game->helpTimer, 5.9f);
   const auto atLooseHalf = [&] {
     for (const auto& h : game->dragItems)
@@ -215,12 +198,12 @@ TEST_F(HalvesTest, TheHelpHandDemonstratesAnUnmatchedHalf) {
   Run(0.5);  // the loop has started again
   EXPECT_EQ(atLooseHalf(), shown);
 
-  app.input().PointerDown(0, Screen(GrabPoint(shown)));
+  const Vec2 grip = ScreenOf(shown->GripPoint());
+  Press(grip);
   Run(0.4);
   EXPECT_FALSE(game->helpSequence.IsActive());
   EXPECT_NEAR(hand->localScale().x, 0, 1e-3f);
-  app.input().PointerUp(0, Screen(GrabPoint(shown)));
-  app.Frame();
+  Release(grip);
 }
 
 }  // namespace
