@@ -33,19 +33,29 @@ const Texture* ArtRaster::Resolve(RenderContext& ctx, const std::string& art, Ve
   const Vec2 scale = ctx.PixelScale(transform, Space::World);
   const float w = std::fabs(worldSize.x) * scale.x, h = std::fabs(worldSize.y) * scale.y;
   if (!(w >= 0.5f) || !(h >= 0.5f) || !std::isfinite(w) || !std::isfinite(h)) return nullptr;
-  // Both axes at least as sharp as on screen.
+  // Art drawn at its own aspect is rasterised at the height that makes both axes at least as
+  // sharp as on screen; art stretched to another aspect (a backdrop on a wide screen) at
+  // exactly the size it is drawn, so that it is not resampled out of shape.
   const float s = std::max(w / natural.x, h / natural.y);
-  const int height = static_cast<int>(std::min(1.0e6f, std::max(1.0f, std::round(natural.y * s))));
+  const float fitHeight = std::round(natural.y * s);
+  const float fitWidth = std::round(natural.x * s);
+  const bool stretched = std::fabs(fitWidth - std::round(w)) > 1 || std::fabs(fitHeight - std::round(h)) > 1;
+  const int height = static_cast<int>(
+      std::min(1.0e6f, std::max(1.0f, stretched ? std::round(h) : fitHeight)));
+  const int width =
+      stretched ? static_cast<int>(std::min(1.0e6f, std::max(1.0f, std::round(w)))) : 0;
   if (ctx.frame() != frame_) {
     frame_ = ctx.frame();
-    if (height == height_) {
+    if (height == height_ && width == width_) {
       ++stableFrames_;
     } else {
       height_ = height;
+      width_ = width;
       stableFrames_ = 0;
     }
   }
-  return ctx.textures().Art(art, height, stableFrames_ >= kSettleFrames ? 0.0f : kTolerance);
+  return ctx.textures().Art(art, height, stableFrames_ >= kSettleFrames ? 0.0f : kTolerance,
+                            width);
 }
 
 Vec2 SpriteRenderer::GetWorldSize() const {

@@ -11,7 +11,7 @@ namespace pr {
 // Picks the raster of an art file for the size it has on screen this frame. While the size
 // keeps changing, a raster within a quarter of it is reused (drawn scaled); once the size
 // has held for a few frames the art is rasterised at exactly that size, so resting art is
-// drawn pixel for pixel.
+// drawn pixel for pixel. Art stretched out of its aspect is rasterised stretched.
 class ArtRaster {
  public:
   static constexpr int kSettleFrames = 6;
@@ -28,6 +28,7 @@ class ArtRaster {
 
  private:
   int height_ = 0;
+  int width_ = 0;  // zero: the art's own aspect
   int stableFrames_ = 0;
   uint64_t frame_ = ~uint64_t{0};
 };

@@ -141,6 +141,46 @@ SDL_Surface* RasteriseSvg(const std::string& bytes, int height) {
   return s;
 }
 
+// The document with its root element sized `width` x `height` pixels and told to stretch its
+// view box to that, so that rasterising it at its own size fills exactly that rectangle
+// (strokes take the mean of the two scales). Empty when the root element cannot be found.
+std::string StretchedSvg(const std::string& bytes, Vec2 natural, int width, int height) {
+  const size_t start = bytes.find("<svg");
+  if (start == std::string::npos) return {};
+  const size_t end = bytes.find('>', start);
+  if (end == std::string::npos) return {};
+  std::string tag = bytes.substr(start, end - start);
+  const bool selfClosing = !tag.empty() && tag.back() == '/';
+  if (selfClosing) tag.pop_back();
+  // Drop the attributes that are replaced.
+  for (std::string_view name : {"width", "height", "preserveAspectRatio"}) {
+    size_t at = 0;
+    while ((at = tag.find(name, at)) != std::string::npos) {
+      size_t i = at + name.size();
+      while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+      const bool word = at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1]));
+      if (!word || i >= tag.size() || tag[i] != '=') {
+        at += name.size();
+        continue;
+      }
+      ++i;
+      while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+      if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) return {};
+      const size_t close = tag.find(tag[i], i + 1);
+      if (close == std::string::npos) return {};
+      tag.erase(at, close + 1 - at);
+    }
+  }
+  std::string added = " width=\"" + std::to_string(width) + "\" height=\"" +
+                      std::to_string(height) + "\" preserveAspectRatio=\"none\"";
+  if (Attribute(bytes.substr(start, end - start), "viewBox").empty()) {
+    // Without a view box the natural size is the one to stretch.
+    added += " viewBox=\"0 0 " + std::to_string(std::lround(natural.x)) + " " +
+             std::to_string(std::lround(natural.y)) + "\"";
+  }
+  return bytes.substr(0, start) + tag + added + (selfClosing ? "/" : "") + bytes.substr(end);
+}
+
 }  // namespace
 
 // ---- Texture ----
@@ -213,7 +253,8 @@ struct TextureCache::ArtFile {
   bool svg = false;
   Vec2 natural;
   struct Raster {
-    int height;  // the height asked for (the key)
+    int height;  // the size asked for (the key); width 0: the art's own aspect
+    int width;
     std::unique_ptr<Texture> texture;
   };
   std::vector<Raster> rasters;
@@ -281,7 +322,7 @@ TextureCache::ArtFile* TextureCache::LoadArt(const std::string& path) {
     auto tex = MakeTexture(s->w, s->h, static_cast<const uint32_t*>(s->pixels), s->pitch / 4);
     SDL_FreeSurface(s);
     if (!tex) return fail("empty image");
-    art->rasters.push_back({0, std::move(tex)});
+    art->rasters.push_back({0, 0, std::move(tex)});
     art->bytes.clear();  // the raster is all a bitmap ever needs
   }
   ArtFile* out = art.get();
@@ -296,7 +337,8 @@ bool TextureCache::ArtSize(const std::string& path, Vec2& out) {
   return true;
 }
 
-const Texture* TextureCache::Art(const std::string& path, int pixelHeight, float tolerance) {
+const Texture* TextureCache::Art(const std::string& path, int pixelHeight, float tolerance,
+                                 int pixelWidth) {
   ArtFile* art = LoadArt(path);
   if (!art) return nullptr;
   if (!art->svg) {
@@ -309,40 +351,71 @@ const Texture* TextureCache::Art(const std::string& path, int pixelHeight, float
     t->lastUsed_ = frame_;
     return t;
   }
-  const float aspect = art->natural.x / art->natural.y;
-  const int limit = std::max(
-      1, std::min(maxSize_ - 2 * Texture::kBorder,
-                  static_cast<int>((maxSize_ - 2 * Texture::kBorder) / std::max(aspect, 1e-3f))));
-  pixelHeight = std::clamp(pixelHeight, 1, limit);
+  const int side = maxSize_ - 2 * Texture::kBorder;
+  if (pixelWidth > 0) {
+    pixelWidth = std::clamp(pixelWidth, 1, std::max(1, side));
+    pixelHeight = std::clamp(pixelHeight, 1, std::max(1, side));
+  } else {
+    const float aspect = art->natural.x / art->natural.y;
+    const int limit =
+        std::max(1, std::min(side, static_cast<int>(side / std::max(aspect, 1e-3f))));
+    pixelHeight = std::clamp(pixelHeight, 1, limit);
+  }
+  // A stretched raster's width, or the width a raster of the art's aspect has at `height`.
+  auto widthOf = [&](int width, int height) {
+    return width > 0 ? width
+                     : static_cast<int>(std::lround(art->natural.x * static_cast<float>(height) /
+                                                    art->natural.y));
+  };
+  const int wantWidth = widthOf(pixelWidth, pixelHeight);
   ArtFile::Raster* best = nullptr;
+  int bestDiff = 0;
   for (auto& r : art->rasters) {
-    const int diff = std::abs(r.height - pixelHeight);
-    if (static_cast<float>(diff) > tolerance * static_cast<float>(pixelHeight)) continue;
-    if (!best || diff < std::abs(best->height - pixelHeight)) best = &r;
+    const int dh = std::abs(r.height - pixelHeight);
+    if (static_cast<float>(dh) > tolerance * static_cast<float>(pixelHeight)) continue;
+    // A stretched request needs a raster of its width too.
+    int dw = 0;
+    if (pixelWidth > 0 || r.width > 0) {
+      dw = std::abs(widthOf(r.width, r.height) - wantWidth);
+      if (static_cast<float>(dw) > std::max(0.5f, tolerance * static_cast<float>(wantWidth)))
+        continue;
+    }
+    if (!best || dh + dw < bestDiff) {
+      best = &r;
+      bestDiff = dh + dw;
+    }
   }
   if (!best) {
-    auto tex = Rasterise(*art, pixelHeight);
+    auto tex = Rasterise(*art, pixelWidth, pixelHeight);
     if (!tex) {
       art_.erase(path);
       LogWarning("[render] cannot load art '" + path + "': rasterising failed: " + SDL_GetError());
       failed_.insert(path);
       return nullptr;
     }
-    art->rasters.push_back({pixelHeight, std::move(tex)});
+    art->rasters.push_back({pixelHeight, pixelWidth, std::move(tex)});
     best = &art->rasters.back();
   }
   best->texture->lastUsed_ = frame_;
   return best->texture.get();
 }
 
-std::unique_ptr<Texture> TextureCache::Rasterise(ArtFile& art, int pixelHeight) {
-  SDL_Surface* s = ToArgb(RasteriseSvg(art.bytes, pixelHeight));
+std::unique_ptr<Texture> TextureCache::Rasterise(ArtFile& art, int pixelWidth, int pixelHeight) {
+  SDL_Surface* s = nullptr;
+  int w = 0;
+  if (pixelWidth > 0) {
+    const std::string stretched = StretchedSvg(art.bytes, art.natural, pixelWidth, pixelHeight);
+    s = ToArgb(RasteriseSvg(stretched.empty() ? art.bytes : stretched, stretched.empty() ? pixelHeight : 0));
+    w = pixelWidth;
+  } else {
+    s = ToArgb(RasteriseSvg(art.bytes, pixelHeight));
+    // The rasteriser rounds its size up; a float error can add an (empty) row or column.
+    w = std::max(1, static_cast<int>(std::ceil(art.natural.x * static_cast<float>(pixelHeight) /
+                                                art.natural.y -
+                                            0.01f)));
+  }
   if (!s) return nullptr;
-  // The rasteriser rounds its size up; a float error can add an (empty) row or column.
-  const int w = std::min(
-      s->w,
-      std::max(1, static_cast<int>(std::ceil(
-                      art.natural.x * static_cast<float>(pixelHeight) / art.natural.y - 0.01f))));
+  w = std::min(s->w, w);
   const int h = std::min(s->h, pixelHeight);
   auto tex = MakeTexture(w, h, static_cast<const uint32_t*>(s->pixels), s->pitch / 4);
   SDL_FreeSurface(s);

@@ -92,10 +92,12 @@ class TextureCache {
   // The art's natural size (SVG user units at 96 dpi, PNG pixels); false when the file is
   // missing or broken.
   bool ArtSize(const std::string& path, Vec2& out);
-  // The art rasterised `pixelHeight` pixels high. An existing raster whose height is within
-  // `tolerance` (a fraction) of it is reused; otherwise the SVG is rasterised at exactly that
-  // height. PNG art has one raster whatever the height. nullptr when the file cannot load.
-  const Texture* Art(const std::string& path, int pixelHeight, float tolerance = 0);
+  // The art rasterised `pixelHeight` pixels high and, with a positive `pixelWidth`, that wide
+  // (stretched to it; zero keeps the art's aspect). An existing raster whose sides are within
+  // `tolerance` (a fraction) of these is reused; otherwise the SVG is rasterised at exactly
+  // that size. PNG art has one raster whatever the size. nullptr when the file cannot load.
+  const Texture* Art(const std::string& path, int pixelHeight, float tolerance = 0,
+                     int pixelWidth = 0);
 
   // A texture from ARGB pixels (straight alpha, rows top to bottom, `pitch` in pixels; zero
   // means `width`). Sizes below one pixel give none.
@@ -116,7 +118,7 @@ class TextureCache {
   struct ArtFile;
   ArtFile* LoadArt(const std::string& path);
   std::unique_ptr<Texture> MakeTexture(int width, int height, const uint32_t* argb, int pitch);
-  std::unique_ptr<Texture> Rasterise(ArtFile& art, int pixelHeight);
+  std::unique_ptr<Texture> Rasterise(ArtFile& art, int pixelWidth, int pixelHeight);
 
   SDL_Renderer* renderer_;
   uint64_t serial_;

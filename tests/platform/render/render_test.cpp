@@ -373,6 +373,23 @@ TEST_F(RenderTest, ArtIsRasterisedAgainWhenItsScreenSizeSettles) {
   EXPECT_EQ(rs.textures().textureCount(), 1u);
 }
 
+TEST_F(RenderTest, StretchedArtIsRasterisedAtTheSizeItIsDrawn) {
+  // Square art drawn four units by one (40 x 10 pixels): the raster is made 40 x 10, not
+  // 40 x 40 and squashed.
+  Sprite("quadrants.svg", {0, 0}, {4, 1});
+  Frame(ArtRaster::kSettleFrames + 2);
+  const size_t count = rs.textures().textureCount();
+  const Texture* t = rs.textures().Art("quadrants.svg", 10, 0, 40);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width(), 40);
+  EXPECT_EQ(t->height(), 10);
+  EXPECT_EQ(rs.textures().textureCount(), count);  // the one the sprite drew with
+  EXPECT_TRUE(Near(At({-1.5f, 0.25f}), kRed)) << At({-1.5f, 0.25f});
+  EXPECT_TRUE(Near(At({1.5f, -0.25f}), kYellow)) << At({1.5f, -0.25f});
+  // Art at its own aspect keeps one raster per height.
+  EXPECT_EQ(rs.textures().Art("quadrants.svg", 10)->width(), 10);
+}
+
 TEST_F(RenderTest, MissingOrBrokenArtLogsOnceAndDrawsNothing) {
   test::LogCapture log;
   Sprite("nowhere/missing.svg", {0, 0}, {4, 4}, {1, 0, 0, 1});
