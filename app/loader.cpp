@@ -24,7 +24,8 @@ std::string LanguageText(const std::string& key) {
   return language ? language->GetString(key).value_or(std::string()) : std::string();
 }
 
-// Reminders to come back, set while the app is away: two, three and four weeks on.
+// Reminders to come back, set while the app is away: two, three and four weeks on, at the
+// time of day the app was left.
 void ScheduleComebackReminders() {
   const auto now = std::chrono::system_clock::now();
   for (int days : {14, 21, 28}) {
@@ -32,7 +33,7 @@ void ScheduleComebackReminders() {
     if (!notifications) return;
     notifications->ScheduleNotification(LanguageText("n_stagnation_title"),
                                         LanguageText("n_stagnation_text"),
-                                        now + std::chrono::hours(24 * days));
+                                        SameLocalTimeDaysLater(now, days));
   }
 }
 

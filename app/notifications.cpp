@@ -19,16 +19,33 @@ std::string LocalDateTime(std::chrono::system_clock::time_point t) {
 
 }  // namespace
 
+std::chrono::system_clock::time_point SameLocalTimeDaysLater(
+    std::chrono::system_clock::time_point from, int days) {
+  using std::chrono::system_clock;
+  const time_t secs = system_clock::to_time_t(from);
+  const system_clock::duration fraction = from - system_clock::from_time_t(secs);
+  tm parts{};
+  if (localtime_r(&secs, &parts)) {
+    // mktime normalises the day of the month past the month's end and, with tm_isdst at -1,
+    // works out whether summer time applies on the new date.
+    parts.tm_mday += days;
+    parts.tm_isdst = -1;
+    const time_t later = mktime(&parts);
+    if (later != static_cast<time_t>(-1)) return system_clock::from_time_t(later) + fraction;
+  }
+  return from + std::chrono::hours(24) * days;
+}
+
 void Notifications::Start() {
   CancelNotifications();
   CreateChannel();
 }
 
-void Notifications::CancelNotifications() { NotificationService::CancelAll(); }
+void Notifications::CancelNotifications() { NotificationService::CancelAll(log); }
 
 void Notifications::CreateChannel() {
   NotificationService::CreateChannel(kChannelId, "Main Channel", "Generic notifications",
-                                     kImportanceHigh);
+                                     kImportanceHigh, log);
   if (log) Log(std::string("[MyLog] Notification channel ") + kChannelId + " created");
 }
 
@@ -38,7 +55,8 @@ int Notifications::ScheduleNotification(const std::string& title, const std::str
                                                 .text = text,
                                                 .smallIcon = kSmallIcon,
                                                 .fireTime = time,
-                                                .channel = kChannelId});
+                                                .channel = kChannelId},
+                                               log);
   if (log)
     Log("Notification (" + title + "! " + text + ") with id: " + std::to_string(id) +
         " will be fired at " + LocalDateTime(time));

@@ -9,7 +9,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   libbox2d-dev libpugixml-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-dejavu-core fonts-comfortaa
+  fonts-dejavu-core fonts-comfortaa tzdata
 )
 
 missing=()

@@ -148,14 +148,16 @@ std::string NotificationService::FilePath() { return DataPath() + "/reminders.js
 void NotificationService::Reload() { GetState().loaded = false; }
 
 void NotificationService::CreateChannel(const std::string& id, const std::string& name,
-                                        const std::string& description, int importance) {
+                                        const std::string& description, int importance,
+                                        bool log) {
   State& s = Loaded();
   const NotificationChannel channel{id, name, description, std::clamp(importance, 0, 5)};
   auto it = std::find_if(s.store.channels.begin(), s.store.channels.end(),
                          [&](const NotificationChannel& c) { return c.id == id; });
   const bool isNew = it == s.store.channels.end();
-  Log("[Notifications] channel " + id + " (" + name + ", importance " +
-      std::to_string(channel.importance) + (isNew ? ") created" : ") updated"));
+  if (log)
+    Log("[Notifications] channel " + id + " (" + name + ", importance " +
+        std::to_string(channel.importance) + (isNew ? ") created" : ") updated"));
   if (isNew) {
     s.store.channels.push_back(channel);
   } else if (*it == channel) {
@@ -166,7 +168,7 @@ void NotificationService::CreateChannel(const std::string& id, const std::string
   Save(s);
 }
 
-int NotificationService::Schedule(const ScheduledNotification& notification) {
+int NotificationService::Schedule(const ScheduledNotification& notification, bool log) {
   State& s = Loaded();
   // Ids wrap only after a billion reminders, and then skip the ones still pending.
   auto taken = [&](int id) {
@@ -181,15 +183,17 @@ int NotificationService::Schedule(const ScheduledNotification& notification) {
   p.notification.fireTime =
       FromMillis(std::clamp<int64_t>(ToMillis(notification.fireTime), 0, kMaxFireMillis));
   s.store.pending.push_back(p);
-  Log("[Notifications] scheduled #" + std::to_string(p.id) + " \"" + notification.title +
-      "\" on " + notification.channel + " at " + UtcText(p.notification.fireTime));
+  if (log)
+    Log("[Notifications] scheduled #" + std::to_string(p.id) + " \"" + notification.title +
+        "\" on " + notification.channel + " at " + UtcText(p.notification.fireTime));
   Save(s);
   return p.id;
 }
 
-void NotificationService::CancelAll() {
+void NotificationService::CancelAll(bool log) {
   State& s = Loaded();
-  Log("[Notifications] cancelled all (" + std::to_string(s.store.pending.size()) + " pending)");
+  if (log)
+    Log("[Notifications] cancelled all (" + std::to_string(s.store.pending.size()) + " pending)");
   if (s.store.pending.empty()) return;
   s.store.pending.clear();
   Save(s);

@@ -11,7 +11,9 @@
 //                                           .channel = "channel_1"});
 //   NotificationService::CancelAll();
 //
-// A corrupt file is logged and treated as empty. Every change is logged "[Notifications] ...".
+// A corrupt or unwritable file is always logged (a corrupt one is treated as empty). The
+// changes themselves are logged "[Notifications] ..." only when the caller passes `log`: the
+// app's reminder service passes its own log switch down.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -63,10 +65,10 @@ class NotificationService {
  public:
   // Adds the channel, or updates the one with the same id.
   static void CreateChannel(const std::string& id, const std::string& name,
-                            const std::string& description, int importance);
+                            const std::string& description, int importance, bool log = false);
   // Schedules a reminder; returns its id (increasing, never 0).
-  static int Schedule(const ScheduledNotification& notification);
-  static void CancelAll();
+  static int Schedule(const ScheduledNotification& notification, bool log = false);
+  static void CancelAll(bool log = false);
   static std::vector<PendingNotification> Pending();
   static std::vector<NotificationChannel> Channels();
 

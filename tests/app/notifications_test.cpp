@@ -6,6 +6,10 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "app/language.h"
 #include "app/loader.h"
@@ -98,11 +102,98 @@ TEST_F(NotificationsTest, StartingClearsOldRemindersAndMakesTheHighImportanceCha
                            " will be fired at " + local));
 }
 
-TEST_F(NotificationsTest, WithoutLogItSaysNothingOfItsOwn) {
+// The switch covers the platform's notification layer underneath too.
+TEST_F(NotificationsTest, WithoutLogNeitherItNorThePlatformLayerSaysAnything) {
   Notifications* n = MakeService(false);
-  log.lines.clear();
   n->ScheduleNotification("Hello", "Play again", system_clock::now());
-  EXPECT_FALSE(log.Contains("Notification ("));
+  n->CancelNotifications();
+  EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+  EXPECT_TRUE(NotificationService::Pending().empty());
+
+  n->log = true;
+  n->ScheduleNotification("Hello", "Play again", system_clock::now());
+  n->CancelNotifications();
+  EXPECT_EQ(log.Count("Notification (Hello! Play again)"), 1);
+  EXPECT_EQ(log.Count("[Notifications] scheduled"), 1);
+  EXPECT_EQ(log.Count("[Notifications] cancelled all (1 pending)"), 1);
+}
+
+// The device's time zone for one test.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) saved_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (saved_) setenv("TZ", saved_->c_str(), 1); else unsetenv("TZ");
+    tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute) {
+  tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_isdst = -1;
+  return system_clock::from_time_t(mktime(&parts));
+}
+
+tm LocalParts(system_clock::time_point t) {
+  const time_t secs = system_clock::to_time_t(t);
+  tm parts{};
+  localtime_r(&secs, &parts);
+  return parts;
+}
+
+// Reminders keep the time of day across the changes to and from summer time (Berlin: the
+// last Sundays of March and October), over month and year ends too.
+TEST(SameLocalTimeDaysLater, KeepsTheWallClockTimeAcrossSummerTimeChanges) {
+  ASSERT_TRUE(std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin"))
+      << "the time zone data is missing: scripts/setup.sh installs tzdata";
+  const ScopedTimeZone berlin("Europe/Berlin");
+  struct Case {
+    int year, month, day, hour, minute, days;
+    int toYear, toMonth, toDay;
+    int hoursApart;
+  };
+  const Case cases[] = {
+      {2025, 3, 29, 10, 0, 1, 2025, 3, 30, 23},                // into summer time
+      {2025, 3, 20, 18, 45, 14, 2025, 4, 3, 14 * 24 - 1},
+      {2025, 10, 25, 18, 30, 1, 2025, 10, 26, 25},             // out of it
+      {2025, 10, 12, 9, 15, 28, 2025, 11, 9, 28 * 24 + 1},
+      {2025, 6, 1, 12, 0, 21, 2025, 6, 22, 21 * 24},           // no change
+      {2025, 12, 20, 8, 0, 14, 2026, 1, 3, 14 * 24},           // into the next year
+      {2026, 3, 1, 23, 59, 28, 2026, 3, 29, 28 * 24 - 1},      // 2026: the 29th
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.year << "-" << c.month << "-" << c.day << " + "
+                                      << c.days << " days");
+    const auto from = LocalTime(c.year, c.month, c.day, c.hour, c.minute) +
+                      std::chrono::milliseconds(250);
+    const auto to = SameLocalTimeDaysLater(from, c.days);
+    const tm parts = LocalParts(to);
+    EXPECT_EQ(parts.tm_year + 1900, c.toYear);
+    EXPECT_EQ(parts.tm_mon + 1, c.toMonth);
+    EXPECT_EQ(parts.tm_mday, c.toDay);
+    EXPECT_EQ(parts.tm_hour, c.hour);
+    EXPECT_EQ(parts.tm_min, c.minute);
+    EXPECT_EQ(to - from, hours(c.hoursApart));
+  }
+  // 02:30 does not exist on the day summer time starts: the reminder comes an hour later.
+  const tm skipped = LocalParts(SameLocalTimeDaysLater(LocalTime(2025, 3, 29, 2, 30), 1));
+  EXPECT_EQ(skipped.tm_mday, 30);
+  EXPECT_EQ(skipped.tm_hour, 3);
+  EXPECT_EQ(skipped.tm_min, 30);
 }
 
 TEST_F(NotificationsTest, LosingFocusSchedulesThreeRemindersTwoThreeAndFourWeeksAhead) {
@@ -123,9 +214,9 @@ TEST_F(NotificationsTest, LosingFocusSchedulesThreeRemindersTwoThreeAndFourWeeks
     EXPECT_EQ(n.title, "We miss you");
     EXPECT_EQ(n.text, "Come and play");
     EXPECT_EQ(n.channel, "channel_1");
-    const auto ahead = hours(24 * days[i]);
-    EXPECT_GE(n.fireTime, std::chrono::floor<std::chrono::milliseconds>(before) + ahead);
-    EXPECT_LE(n.fireTime, after + ahead);
+    const auto earliest = SameLocalTimeDaysLater(before, days[i]);
+    EXPECT_GE(n.fireTime, std::chrono::floor<std::chrono::milliseconds>(earliest));
+    EXPECT_LE(n.fireTime, SameLocalTimeDaysLater(after, days[i]));
   }
 
   input.SetFocus(true);

@@ -32,9 +32,9 @@ class NotificationServiceTest : public ::testing::Test {
 TEST_F(NotificationServiceTest, ChannelsAndRemindersSurviveAReloadAndIdsKeepGrowing) {
   // Sub-millisecond parts are dropped at once, so what is held equals what is read back.
   const auto t = system_clock::now() + hours(24) + std::chrono::microseconds(123);
-  NotificationService::CreateChannel("main", "Main", "All of them", kImportanceHigh);
-  const int a = NotificationService::Schedule(Reminder("Ünïcode \"quoted\"\n", t));
-  const int b = NotificationService::Schedule(Reminder("B", t + hours(1)));
+  NotificationService::CreateChannel("main", "Main", "All of them", kImportanceHigh, true);
+  const int a = NotificationService::Schedule(Reminder("Ünïcode \"quoted\"\n", t), true);
+  const int b = NotificationService::Schedule(Reminder("B", t + hours(1)), true);
   EXPECT_GT(a, 0);
   EXPECT_GT(b, a);
   EXPECT_EQ(log.Count("[Notifications] scheduled"), 2);
@@ -50,11 +50,30 @@ TEST_F(NotificationServiceTest, ChannelsAndRemindersSurviveAReloadAndIdsKeepGrow
   EXPECT_EQ(NotificationService::Channels()[0],
             (NotificationChannel{"main", "Main", "All of them", kImportanceHigh}));
 
-  NotificationService::CancelAll();
+  NotificationService::CancelAll(true);
   EXPECT_TRUE(log.Contains("[Notifications] cancelled all (2 pending)"));
   NotificationService::Reload();
   EXPECT_TRUE(NotificationService::Pending().empty());
   EXPECT_GT(NotificationService::Schedule(Reminder("C", t)), b);  // never reused
+}
+
+// Changes are logged only when the caller asks; a broken file always is.
+TEST_F(NotificationServiceTest, ChangesAreLoggedOnlyWhenAskedAndFileErrorsAlways) {
+  NotificationService::CreateChannel("main", "Main", "", kImportanceHigh);
+  NotificationService::Schedule(Reminder("A", system_clock::now()));
+  NotificationService::CancelAll();
+  EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+  EXPECT_TRUE(NotificationService::Pending().empty());
+  ASSERT_EQ(NotificationService::Channels().size(), 1u);  // the changes still happened
+
+  NotificationService::CreateChannel("main", "Main", "changed", kImportanceHigh, true);
+  EXPECT_EQ(log.Count("[Notifications] channel main (Main, importance 4) updated"), 1);
+
+  ASSERT_TRUE(WriteFileAtomic(dir.File("reminders.json"), "not json"));
+  NotificationService::Reload();
+  NotificationService::Schedule(Reminder("B", system_clock::now()));
+  EXPECT_EQ(log.Count("reminders.json is corrupt"), 1);
+  EXPECT_EQ(log.Count("[Notifications] scheduled"), 0);
 }
 
 TEST_F(NotificationServiceTest, AFireTimeBeyondWhatTheFileHoldsIsClampedNotLostOnReload) {
