@@ -1,15 +1,16 @@
 #include "app/helper.h"
 
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
 
 #include "app/extensions.h"
+#include "app/language.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/core/object.h"
+#include "platform/base/utf8.h"
 #include "platform/device/screen.h"
 
 namespace pr {
@@ -36,9 +37,25 @@ int Helper::GetIntFromString(std::string_view text) {
   return static_cast<int>(value);
 }
 
-std::string Helper::ToTitleCase(std::string text) {
-  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  return text;
+std::string Helper::ToTitleCase(std::string text, int language) {
+  if (text.empty()) return text;
+  if (language == lang::Unknown)
+    if (const Language* shown = Language::Instance())
+      if (const Language::LanguageUnit* unit = shown->currentUnit()) language = unit->language;
+  size_t end = 0;
+  const uint32_t first = NextCodePoint(text, end);
+  // A byte that is no UTF-8 stays as it is rather than turning into U+FFFD.
+  if (first == kReplacement) return text;
+  std::string head;
+  if (language == lang::Turkish && first == 'i') {
+    head = "\u0130";  // İ
+  } else if (language == lang::Dutch && first == 'i' && end < text.size() && text[end] == 'j') {
+    head = "IJ";
+    ++end;
+  } else {
+    head = Language::ToUpper(std::string_view(text).substr(0, end));
+  }
+  return head + text.substr(end);
 }
 
 float Helper::X_Edge() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/math.h"
+#include "platform/device/locale.h"
 
 namespace pr {
 
@@ -21,8 +22,10 @@ class Helper {
   // Keeps only digits and '.', then parses a decimal integer. Throws std::invalid_argument
   // when nothing usable is left (empty, or a '.' in it) and std::out_of_range on overflow.
   static int GetIntFromString(std::string_view text);
-  // First character upper-cased, the rest unchanged.
-  static std::string ToTitleCase(std::string text);
+  // The first character upper-cased (UTF-8, any of the app's scripts), the rest unchanged.
+  // `language` (a lang:: number; lang::Unknown: the language shown now) adds its own rules:
+  // Turkish i becomes dotted İ, Dutch ij becomes IJ.
+  static std::string ToTitleCase(std::string text, int language = lang::Unknown);
   // World x at 80 % of the way from the view's centre to its left edge.
   static float X_Edge();
   // Every descendant in pre-order (a child, its descendants, then the next child).

@@ -7,6 +7,7 @@
 
 #include "app/extensions.h"
 #include "app/helper.h"
+#include "app/language.h"
 #include "app/loop_arrays_and_lists.h"
 #include "app/singleton.h"
 #include "platform/render/camera.h"
@@ -138,10 +139,51 @@ TEST(Helper, GetIntFromString) {
   EXPECT_THROW(Helper::GetIntFromString("99999999999"), std::out_of_range);
 }
 
-TEST(Helper, ToTitleCase) {
-  EXPECT_EQ(Helper::ToTitleCase("hello world"), "Hello world");
-  EXPECT_EQ(Helper::ToTitleCase(""), "");
-  EXPECT_EQ(Helper::ToTitleCase("1abc"), "1abc");
+// The first letters the app's languages start words with, and the rules of Turkish and Dutch.
+TEST(Helper, ToTitleCaseUpperCasesTheFirstLetterOfEveryLanguage) {
+  struct Case {
+    const char* text;
+    int language;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"hello world", lang::English, "Hello world"},
+      {"über alles", lang::German, "Über alles"},
+      {"école", lang::French, "École"},
+      {"ñandú", lang::Spanish, "Ñandú"},
+      {"ótimo", lang::Portuguese, "Ótimo"},
+      {"èccola", lang::Italian, "Èccola"},
+      {"łódź", lang::Polish, "Łódź"},
+      {"żółw", lang::Polish, "Żółw"},
+      {"ёжик", lang::Russian, "Ёжик"},
+      {"привет", lang::Russian, "Привет"},
+      {"όλοι", lang::Greek, "Όλοι"},
+      {"ψάρι", lang::Greek, "Ψάρι"},
+      {"istanbul", lang::Turkish, "İstanbul"},
+      {"ılık", lang::Turkish, "Ilık"},
+      {"şeker", lang::Turkish, "Şeker"},
+      {"istanbul", lang::English, "Istanbul"},
+      {"ijsje", lang::Dutch, "IJsje"},
+      {"ijsje", lang::English, "Ijsje"},
+      {"i", lang::Dutch, "I"},
+      {"Already", lang::English, "Already"},
+      {"", lang::English, ""},
+      {"1abc", lang::English, "1abc"},
+      {"\xff abc", lang::English, "\xff abc"},  // no UTF-8: left alone
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Helper::ToTitleCase(c.text, c.language), c.title) << c.text << " " << c.language;
+}
+
+// Without a language the one shown counts.
+TEST(Helper, ToTitleCaseFollowsTheLanguageShown) {
+  EXPECT_EQ(Helper::ToTitleCase("istanbul"), "Istanbul");  // no language service
+  test::LogCapture log;
+  Engine engine;
+  auto* language = engine.CreateObject("Language")->AddComponent<Language>();
+  language->LanguageUnits = {{.name = "Türkçe", .language = lang::Turkish}};
+  language->currentLanguageUnit = 0;
+  EXPECT_EQ(Helper::ToTitleCase("istanbul"), "İstanbul");
 }
 
 TEST(Helper, ChildListsAndShuffle) {
