@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "shell/app.h"
 #include "app/data_controller.h"
 #include "app/loader.h"
 #include "shell/monkey.h"
@@ -17,64 +16,35 @@
 #include "platform/device/device.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
-#include "platform/base/random.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/data/scene_manager.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/text.h"
-#include "tests/log_capture.h"
-#include "tests/temp_dir.h"
+#include "tests/game_fixture.h"
 
 namespace pr {
 namespace {
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public test::GameFixture {
  protected:
   void TearDown() override { SetUrlOpener({}); }
 
-  bool Start(App& a, int width = 640, int height = 360) {
-    Options o;
-    o.headless = true;
-    o.width = width;  // small: the software renderer draws every frame
-    o.height = height;
-    o.scene = "menu";
-    if (!a.Init(o)) return false;
-    SetUrlOpener([this](const std::string& url) { opened.push_back(url); });
-    return true;
+  // The menu at 640 x 360 (a restart when it runs already), links caught in `opened`.
+  ::testing::AssertionResult StartMenu(test::SceneStart start = {.scene = "menu", .width = 640,
+                                                                 .height = 360}) {
+    ::testing::AssertionResult started = Start(start);
+    if (started) SetUrlOpener([this](const std::string& url) { opened.push_back(url); });
+    return started;
   }
-  bool Start() { return Start(app); }
-  void Run(double seconds) {
-    for (int i = 0; i < static_cast<int>(std::lround(seconds * 60)); ++i) app.Frame();
-  }
+  // A tap held three frames, then six frames for the button to react.
   void Tap(Vec2 p) {
-    app.input().PointerDown(0, p);
-    Run(3 / 60.0);
-    app.input().PointerUp(0, p);
-    Run(6 / 60.0);
-  }
-  void Drag(Vec2 from, Vec2 to, int frames) {
-    app.input().PointerDown(0, from);
-    app.Frame();
-    for (int i = 1; i <= frames; ++i) {
-      app.input().PointerMove(0, from + (to - from) * (static_cast<float>(i) / frames));
-      app.Frame();
-    }
-    app.input().PointerUp(0, to);
-    app.Frame();
-  }
-  SceneObject* Find(const std::string& name) {
-    Scene* s = app.engine().activeScene();
-    return s ? s->FindDeep(name) : nullptr;
-  }
-  Vec2 OnScreen(SceneObject* o) {
-    if (auto* rect = o->GetComponent<RectTransform>()) return rect->GetScreenRect().center();
-    const Vec3 s = Camera::Main()->WorldToScreenPoint(o->position());
-    return {s.x, s.y};
+    GameFixture::Tap(p, 3);
+    Run(5 / 60.0);
   }
   void TapObject(const std::string& name) {
     SceneObject* o = Find(name);
     ASSERT_NE(o, nullptr) << name;
-    Tap(OnScreen(o));
+    Tap(ScreenOf(o));
   }
   // Taps the gate's right answer, or a wrong one.
   void Answer(bool right) {
@@ -83,22 +53,19 @@ class MenuTest : public ::testing::Test {
     for (auto& label : gate->answers) {
       const bool isRight = label->text == std::to_string(gate->correct_solve);
       if (isRight == right) {
-        Tap(OnScreen(label->gameObject()->parent()));
+        Tap(ScreenOf(label->gameObject()->parent()));
         return;
       }
     }
     FAIL() << "no such answer";
   }
-  bool OptionsShown() { return Find("Options") && Find("Options")->activeInHierarchy(); }
+  bool OptionsShown() { return Shown("Options"); }
 
-  test::TempDataDir dir;
-  test::LogCapture log;
-  App app;
   std::vector<std::string> opened;
 };
 
 TEST_F(MenuTest, RowFollowsTheConfiguredOrderAndItsSlots) {
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartMenu());
   Run(0.5);
   UIController* ui = UIController::Instance();
   ASSERT_NE(ui, nullptr);
@@ -141,21 +108,21 @@ TEST_F(MenuTest, RowFollowsTheConfiguredOrderAndItsSlots) {
 }
 
 TEST_F(MenuTest, GameButtonOpensItsGameAndComesBackThroughTheLoader) {
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartMenu());
   Run(0.5);
   TapObject("Game_halves");
   ASSERT_NE(Loader::Instance(), nullptr);
   EXPECT_TRUE(Loader::Instance()->loading);
   Run(3.5);
-  EXPECT_EQ(app.scenes().activeSceneName(), "halves");
+  EXPECT_EQ(app().scenes().activeSceneName(), "halves");
   Loader::Instance()->StartLoadScene("menu");
   Run(3.5);
-  EXPECT_EQ(app.scenes().activeSceneName(), "menu");
+  EXPECT_EQ(app().scenes().activeSceneName(), "menu");
   EXPECT_NE(UIController::Instance(), nullptr);
 }
 
 TEST_F(MenuTest, AGameNotInTheBuildOpensNothing) {
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartMenu());
   Run(0.5);
   UIController::Instance()->LoadGame("pairs");
   UIController::Instance()->LoadGame("../splash");
@@ -167,26 +134,26 @@ TEST_F(MenuTest, AGameNotInTheBuildOpensNothing) {
 }
 
 TEST_F(MenuTest, DraggingTheBackgroundScrollsTheRowAndIsNoTap) {
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartMenu());
   Run(0.5);
   SceneObject* halves = Find("Game_halves");
   SceneObject* second = Find("Game_pairs");
-  const float before = OnScreen(halves).x;
+  const float before = ScreenOf(halves).x;
   // Over the background, below the row.
   Drag({500, 30}, {200, 30}, 20);
   Run(1.5);
-  EXPECT_LT(OnScreen(halves).x, before - 250);
+  EXPECT_LT(ScreenOf(halves).x, before - 250);
   // A drag that starts on a button scrolls too, and does not open the game.
-  const Vec2 at = OnScreen(second);
+  const Vec2 at = ScreenOf(second);
   const float secondBefore = at.x;
   Drag(at, at - Vec2{150, 0}, 15);
   Run(0.2);
   EXPECT_FALSE(Loader::Instance()->loading);
-  EXPECT_LT(OnScreen(second).x, secondBefore - 100);
+  EXPECT_LT(ScreenOf(second).x, secondBefore - 100);
 }
 
 TEST_F(MenuTest, OptionsOpenOnlyThroughARightGateAnswer) {
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartMenu());
   Run(0.5);
   UIController* ui = UIController::Instance();
   TapObject("OptionsButton");
@@ -221,7 +188,7 @@ TEST_F(MenuTest, OptionsOpenOnlyThroughARightGateAnswer) {
 
 TEST_F(MenuTest, VolumeFromTheSliderSurvivesARestart) {
   {
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartMenu());
     Run(0.5);
     UIController* ui = UIController::Instance();
     ui->GoToOptions();
@@ -234,16 +201,14 @@ TEST_F(MenuTest, VolumeFromTheSliderSurvivesARestart) {
     EXPECT_NEAR(slider->value, 0.8f, 0.05f);
     EXPECT_NEAR(DataController::Instance()->audio_volume, slider->value, 1e-6f);
     TapObject("BackButton");
-    app.Shutdown();
   }
-  App again;
-  ASSERT_TRUE(Start(again));
-  for (int i = 0; i < 30; ++i) again.Frame();
+  ASSERT_TRUE(StartMenu());  // the app shuts down and starts again on the same data folder
+  Frames(30);
   EXPECT_NEAR(UIController::Instance()->AudioSlider->value, 0.8f, 0.05f);
 }
 
 TEST_F(MenuTest, LinksOpenTheConfiguredPages) {
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartMenu());
   Run(0.5);
   UIController* ui = UIController::Instance();
   ui->GoToOptions();
@@ -268,13 +233,13 @@ TEST_F(MenuTest, LinksOpenTheConfiguredPages) {
 }
 
 TEST_F(MenuTest, ReviewIsAskedOnlyAfterTheFirstMinute) {
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartMenu());
   Run(0.5);
   EXPECT_FALSE(log.Contains("RequestStoreReview"));
-  app.engine().time().realTime = 61;
+  app().engine().time().realTime = 61;
   Loader::Instance()->StartLoadScene("menu");
   Run(3.5);
-  EXPECT_EQ(app.scenes().activeSceneName(), "menu");
+  EXPECT_EQ(app().scenes().activeSceneName(), "menu");
   EXPECT_EQ(log.Count("[MyLog] RequestStoreReview"), 1);
   // The reloaded menu still holds game taps back while it is busy.
   UIController::Instance()->canClickGame = false;
@@ -285,8 +250,7 @@ TEST_F(MenuTest, ReviewIsAskedOnlyAfterTheFirstMinute) {
 // Random tapping with several fingers over the menu, with the gate opened now and then so
 // that the fingers also hit its answers and, after a lucky right one, the options screen.
 TEST_F(MenuTest, SurvivesRandomTappingOnTheGateAndTheOptions) {
-  Random::Seed(21);
-  ASSERT_TRUE(Start(app, 320, 180));
+  ASSERT_TRUE(StartMenu({.scene = "menu", .seed = 21}));
   Monkey monkey(4000);
   bool sawOptions = false, sawGate = false;
   for (int frame = 0; frame < 20000 && !monkey.done(); ++frame) {
@@ -294,13 +258,14 @@ TEST_F(MenuTest, SurvivesRandomTappingOnTheGateAndTheOptions) {
     ParentController* gate = ParentController::Instance();
     const bool idle = Loader::Instance() && !Loader::Instance()->loading;
     // A game the fingers opened: back to the menu.
-    if (idle && app.scenes().activeSceneName() != "menu") Loader::Instance()->StartLoadScene("menu");
+    if (idle && app().scenes().activeSceneName() != "menu")
+      Loader::Instance()->StartLoadScene("menu");
     if (ui && gate && idle && frame % 60 == 0 && Find("OptionsButton")->activeSelf())
       ui->OptionsButtonClick();
     if (gate && gate->Gate && gate->Gate->gameObject()->activeSelf()) sawGate = true;
     if (OptionsShown()) sawOptions = true;
-    monkey.Step(app.input(), 320, 180);
-    app.Frame();
+    monkey.Step(app().input(), 320, 180);
+    app().Frame();
   }
   EXPECT_TRUE(monkey.done());
   EXPECT_TRUE(sawGate);
@@ -321,14 +286,12 @@ TEST_F(MenuTest, TextsFollowTheSystemLocale) {
                         Case{"xx_XX.UTF-8", "Settings"}}) {
     setenv("LANG", c.locale, 1);
     unsetenv("LANGUAGE");
-    App a;
-    ASSERT_TRUE(Start(a, 320, 180));
-    for (int i = 0; i < 5; ++i) a.Frame();
+    ASSERT_TRUE(StartMenu({.scene = "menu", .language = std::nullopt}));
+    Frames(5);
     UIController::Instance()->GoToOptions();
-    a.Frame();
-    SceneObject* title = a.engine().activeScene()->FindDeep("Title");
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->GetComponent<Text>()->text, c.title) << c.locale;
+    Frames(1);
+    ASSERT_TRUE(Find("Title"));
+    EXPECT_EQ(TextOf("Title"), c.title) << c.locale;
   }
   if (savedLang) setenv("LANG", lang.c_str(), 1); else unsetenv("LANG");
   if (savedLanguage) setenv("LANGUAGE", language.c_str(), 1);

@@ -17,53 +17,29 @@
 #include "platform/input/input.h"
 #include "platform/input/pointer_events.h"
 #include "platform/data/scene_manager.h"
-#include "tests/log_capture.h"
-#include "tests/temp_dir.h"
+#include "tests/game_fixture.h"
 
 namespace pr {
 namespace {
 
-class AppTest : public ::testing::Test {
- protected:
-  bool Start(const std::string& scene) {
-    Options o;
-    o.headless = true;
-    o.width = 320;  // small: the software renderer draws every frame
-    o.height = 180;
-    o.scene = scene;
-    return app.Init(o);
-  }
-  void Run(double seconds) {
-    for (int i = 0; i < static_cast<int>(std::lround(seconds * 60)); ++i) app.Frame();
-  }
-  void Tap(Vec2 p) {
-    app.input().PointerDown(0, p);
-    app.Frame();
-    app.input().PointerUp(0, p);
-    app.Frame();
-  }
-
-  test::TempDataDir dir;
-  test::LogCapture log;
-  App app;
-};
+class AppTest : public test::GameFixture {};
 
 TEST_F(AppTest, SplashHandsOverToTheMenuAfterTwoSeconds) {
-  ASSERT_TRUE(Start(""));
-  EXPECT_EQ(app.scenes().activeSceneName(), "splash");
+  ASSERT_TRUE(Start({}));  // the first scene of the build
+  EXPECT_EQ(app().scenes().activeSceneName(), "splash");
   Run(1.9);
-  EXPECT_EQ(app.scenes().activeSceneName(), "splash");
+  EXPECT_EQ(app().scenes().activeSceneName(), "splash");
   Run(0.3);
-  EXPECT_EQ(app.scenes().activeSceneName(), "menu");
+  EXPECT_EQ(app().scenes().activeSceneName(), "menu");
   EXPECT_TRUE(log.Contains("Splash Finished"));
   Run(0.1);
   EXPECT_NE(Loader::Instance(), nullptr);  // the menu makes the loader
 }
 
 TEST_F(AppTest, TappingAGameButtonOpensTheGameThroughTheTransition) {
-  ASSERT_TRUE(Start("menu"));
+  ASSERT_TRUE(Start({.scene = "menu"}));
   Run(0.2);
-  Scene* menu = app.engine().activeScene();
+  Scene* menu = app().engine().activeScene();
   ASSERT_NE(menu, nullptr);
   // A press on an interface button must not also reach a collider behind it.
   struct Probe : Component, PointerHandler {
@@ -72,7 +48,7 @@ TEST_F(AppTest, TappingAGameButtonOpensTheGameThroughTheTransition) {
   };
   RectTransform* options = menu->FindDeep("OptionsButton")->GetComponent<RectTransform>();
   const Vec2 optionsAt = options->GetScreenRect().center();
-  SceneObject* behind = app.engine().CreateObject("Behind");
+  SceneObject* behind = app().engine().CreateObject("Behind");
   behind->SetPosition(Camera::Main()->ScreenToWorldPoint({optionsAt.x, optionsAt.y, 0}));
   behind->AddComponent<BoxCollider2D>()->size = {0.5f, 0.5f};
   Probe* probe = behind->AddComponent<Probe>();
@@ -85,14 +61,13 @@ TEST_F(AppTest, TappingAGameButtonOpensTheGameThroughTheTransition) {
   Run(1);
   UIController::Instance()->GoToMain();
   Run(0.1);  // the buttons go back onto their slots
-  const Vec3 at = Camera::Main()->WorldToScreenPoint(menu->FindDeep("Game_halves")->position());
-  Tap({at.x, at.y});
+  Tap(ScreenOf(menu->FindDeep("Game_halves")->position()));
   Loader* loader = Loader::Instance();
   ASSERT_NE(loader, nullptr);
   EXPECT_TRUE(loader->loading);
   Run(3.5);
   EXPECT_FALSE(loader->loading);
-  EXPECT_EQ(app.scenes().activeSceneName(), "halves");
+  EXPECT_EQ(app().scenes().activeSceneName(), "halves");
   EXPECT_EQ(Loader::Instance(), loader);
 }
 
