@@ -1,6 +1,6 @@
 #pragma once
 // Small static utilities shared by the games: screen shape, child lists, point rotation,
-// numbers taken from object names.
+// numbers taken from object names, a capital first letter.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // The reminder service of the app: one notification channel, and reminders scheduled for
 // a time. The loader schedules the "come back" reminders when the app loses focus and
-// cancels them when it is used again (app/loader.cpp).
+// cancels them when it is used again or a scene loads (app/loader.cpp).
 #include <chrono>
 #include <string>
 

@@ -5,13 +5,11 @@
 // view) one tap runs them at once. Escape (and the Android back key) count as a tap.
 //
 // What a tap runs is ClickActions. The game base hooks its back handler in when the game
-// starts:
-//
-//   if (auto* back = engine().FindObjectOfType<BackButton>())
-//     back->ClickActions.AddListener([self = Ref<Game>(this)] { if (self) self->Back(); });
-//
-// and scene data may bind more calls. With no action at all a tap goes back to "menu"
-// through the scene loader.
+// starts (Game::HookButtons): on the object its ButtonBack field names, it finds the
+// component with a registered Action field "ClickActions" (this one) through the type
+// registry, so it needs no include of this header, and adds Game::BackButtonClick to it.
+// Scene data may bind more calls. With no action at all a tap goes back to "menu" through
+// the scene loader.
 //
 // The two flags are app-wide: every back button and every view switcher shares them, and
 // they keep their values across scene changes.
