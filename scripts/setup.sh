@@ -10,6 +10,7 @@ PACKAGES=(
   libbox2d-dev libpugixml-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core fonts-comfortaa tzdata
+  python3
 )
 
 missing=()

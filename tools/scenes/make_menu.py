@@ -3,14 +3,16 @@
 options screen and the parent gate; and assets/templates/Texts.json, the text service with
 the same languages for the game scenes (they have no language buttons). The files are scene
 data like any other; this script only spares writing 17 near-identical buttons and their
-slots by hand. Run it after changing the layout here, then commit all."""
-import json
+slots by hand. Run it after changing the layout here, then commit all.
+
+    python3 tools/scenes/make_menu.py [--out ASSET_DIR]   # default: the repository's assets
+"""
 import os
 import sys
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
-OUT = os.path.join(ROOT, "assets", "scenes", "menu.json")
-TEXTS = os.path.join(ROOT, "assets", "templates", "Texts.json")
+import scene_json
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 # Game buttons in scene order (code name, scene name), then the promotion buttons.
 GAMES = [
@@ -30,6 +32,16 @@ ORDERS = [
 
 INK = "#2b2440"
 CREAM = "#fff3d6"
+# Every effect key of the sound table, so the menu's sound service can play any of them.
+CLIPS = [
+    "pop", "clamps", "swish", "complete_game", "complete", "complete_stage", "complete_spline",
+    "swooshes", "swoosh", "placed", "appear", "door_open", "door_close", "cloth_thud",
+    "switcher", "button", "water_flow", "washer_work", "card_swap", "move", "bear_go", "bear_up",
+    "bear_down", "ground_hit", "harvest_hit", "start_engine", "speed_up", "cars_crash",
+    "lifes_end", "eat", "jump", "thud", "magic", "snow_move", "snow_impact", "crack", "splash_1",
+    "splash_2", "hammer_1", "hammer_2",
+]
+CLIP_LISTS = [("ouch", ["ouch_1", "ouch_2", "ouch_3"])]
 ITEM_SPACING = 3.9   # world units between neighbouring buttons
 ROW_Y = -0.55        # world y of the row
 UNITS_PER_WORLD = 108  # canvas units per world unit (canvas matched to the screen height)
@@ -185,9 +197,10 @@ def options_screen(present):
 
 
 def scene():
-    old = json.load(open(OUT))
-    services = next(o for o in old["objects"] if o["name"] == "Services")
-    sound = next(c for c in services["components"] if c["type"] == "SoundController")
+    sound = {"type": "SoundController", "fields": {
+        "music": "music", "wrongSound": "wrong",
+        "Clips": [{"name": c, "clip": c} for c in CLIPS],
+        "ClipLists": [{"name": n, "clips": clips} for n, clips in CLIP_LISTS]}}
     units, present = language_units()
     services = {"name": "Services", "components": [
         {"type": "DataController"}, sound,
@@ -271,17 +284,20 @@ def texts_template():
         "LanguageUnits": [{k: v for k, v in u.items() if k != "button"} for u in units]}}]}
 
 
-def write(path, data):
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(data, f, ensure_ascii=False, indent=1)
-        f.write("\n")
-    print("wrote", os.path.relpath(path, ROOT))
-
-
-def main():
-    write(OUT, scene())
-    write(TEXTS, texts_template())
+def main(argv):
+    out = os.path.join(ROOT, "assets")
+    if len(argv) == 2 and argv[0] == "--out":
+        out = argv[1]
+    elif argv:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    for rel, data in (("scenes/menu.json", scene()), ("templates/Texts.json", texts_template())):
+        path = os.path.join(out, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if scene_json.write(path, data):
+            print("wrote", path)
+    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))
