@@ -105,8 +105,10 @@ struct ComponentData {
   std::vector<FieldValue> fields;
 };
 
+struct ObjectData;
+
 // Changes an instance makes to an object of its template, found by `path` from the
-// instance's root ("" is the root itself).
+// instance's root ("" is the root itself); the path may lead into templates nested in it.
 struct OverrideData {
   std::string path;
   std::string where;  // the object's path in the file, for messages
@@ -117,6 +119,9 @@ struct OverrideData {
   // Field values for the first component of `component.type` on the object (none: the
   // override only touches the object's own properties).
   ComponentData component;
+  // Added to the object, after what the template gave it.
+  std::vector<ComponentData> components;
+  std::vector<ObjectData> children;
 };
 
 struct Template;

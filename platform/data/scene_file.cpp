@@ -350,28 +350,7 @@ class Parser {
       if (key == "name" || key == "template") continue;
       ReadContext::Scope at(ctx, key);
       if (ReadTransformKey(key, value, ctx, out)) {
-      } else if (key == "components") {
-        if (!value.isArray()) {
-          ctx.Error(std::string("expected a list, got ") + value.Describe());
-          continue;
-        }
-        out.components.resize(value.items().size());
-        for (size_t i = 0; i < value.items().size(); ++i) {
-          ReadContext::Scope index(ctx, i);
-          ReadComponent(value.items()[i], out.components[i], ctx, out.where);
-        }
-      } else if (key == "children") {
-        if (!value.isArray()) {
-          ctx.Error(std::string("expected a list, got ") + value.Describe());
-          continue;
-        }
-        if (depth + 1 >= static_cast<int>(kMaxDepth)) {
-          ctx.Error("objects nested too deeply");
-          continue;
-        }
-        out.children.resize(value.items().size());
-        for (size_t i = 0; i < value.items().size(); ++i)
-          ReadObject(value.items()[i], out.children[i], out.where, false, "Object", depth + 1);
+      } else if (ReadContents(key, value, ctx, out.where, depth, out.components, out.children)) {
       } else if (key == "overrides") {
         if (!out.instanceOf) {
           ctx.Error("only an instance of a template has overrides");
@@ -384,7 +363,7 @@ class Parser {
         out.overrides.resize(value.items().size());
         for (size_t i = 0; i < value.items().size(); ++i) {
           ReadContext::Scope index(ctx, i);
-          ReadOverride(value.items()[i], out.overrides[i], out.where, ctx);
+          ReadOverride(value.items()[i], out.overrides[i], out.where, ctx, depth);
         }
       } else {
         ctx.Error("unknown key");
@@ -397,6 +376,34 @@ class Parser {
   size_t objectCount() const { return objectCount_; }
 
  private:
+  // "components" and "children": what an object entry, or an override, adds to its object.
+  // False for any other key.
+  bool ReadContents(const std::string& key, Data& value, ReadContext& ctx,
+                    const std::string& where, int depth, std::vector<ComponentData>& components,
+                    std::vector<ObjectData>& children) {
+    if (key != "components" && key != "children") return false;
+    if (!value.isArray()) {
+      ctx.Error(std::string("expected a list, got ") + value.Describe());
+      return true;
+    }
+    if (key == "components") {
+      components.resize(value.items().size());
+      for (size_t i = 0; i < value.items().size(); ++i) {
+        ReadContext::Scope index(ctx, i);
+        ReadComponent(value.items()[i], components[i], ctx, where);
+      }
+      return true;
+    }
+    if (depth + 1 >= static_cast<int>(kMaxDepth)) {
+      ctx.Error("objects nested too deeply");
+      return true;
+    }
+    children.resize(value.items().size());
+    for (size_t i = 0; i < value.items().size(); ++i)
+      ReadObject(value.items()[i], children[i], where, false, "Object", depth + 1);
+    return true;
+  }
+
   static std::string Join(const std::string& parent, const std::string& name) {
     return parent.empty() ? name : parent + "/" + name;
   }
@@ -518,7 +525,7 @@ class Parser {
   }
 
   void ReadOverride(Data& in, OverrideData& out, const std::string& instanceWhere,
-                    ReadContext& ctx) {
+                    ReadContext& ctx, int depth) {
     if (!in.isObject()) {
       ctx.Error(std::string("expected an object, got ") + in.Describe());
       return;
@@ -531,7 +538,8 @@ class Parser {
     ReadComponentKeys(in, out.component, ctx, out.where, true, [&](std::string& key, Data& value) {
       ReadContext::Scope at(ctx, key);
       if (key == "path") return true;
-      return ReadTransformKey(key, value, ctx, out);
+      return ReadTransformKey(key, value, ctx, out) ||
+             ReadContents(key, value, ctx, out.where, depth, out.components, out.children);
     });
     if (out.component.enabled && !out.component.type) {
       ReadContext::Scope at(ctx, "enabled");
@@ -700,18 +708,9 @@ class Builder {
       o = scene_.CreateObject(d.name, parent);
     }
     ApplyTransform(o, d.active, d.position, d.rotation, d.scale);
-    for (const OverrideData& ov : d.overrides) ApplyOverride(o, *d.instanceOf, ov, base, file);
-    for (const ComponentData& c : d.components) {
-      std::unique_ptr<Component> made = c.type->Create();
-      if (!made) {
-        Fail(file, d.where, c.type->name(), "cannot be created");
-        continue;
-      }
-      Component* comp = o->AddComponent(std::move(made));
-      if (c.enabled) comp->SetEnabled(*c.enabled);
-      if (!c.fields.empty()) writes_.push_back({comp->id(), &c, base, &file, &d.where});
-    }
-    for (const ObjectData& child : d.children) BuildObject(child, o, base, file, depth + 1);
+    for (const OverrideData& ov : d.overrides)
+      ApplyOverride(o, *d.instanceOf, ov, base, file, depth);
+    AddContents(o, d.components, d.children, base, file, d.where, depth);
     return o;
   }
 
@@ -759,29 +758,48 @@ class Builder {
     if (active) o->SetActive(*active);
   }
 
+  // Components and children written in the file, added to `o`; their values are queued.
+  void AddContents(SceneObject* o, const std::vector<ComponentData>& components,
+                   const std::vector<ObjectData>& children, Base* base, const std::string& file,
+                   const std::string& where, int depth) {
+    for (const ComponentData& c : components) {
+      std::unique_ptr<Component> made = c.type->Create();
+      if (!made) {
+        Fail(file, where, c.type->name(), "cannot be created");
+        continue;
+      }
+      Component* comp = o->AddComponent(std::move(made));
+      if (c.enabled) comp->SetEnabled(*c.enabled);
+      if (!c.fields.empty()) writes_.push_back({comp->id(), &c, base, &file, &where});
+    }
+    for (const ObjectData& child : children) BuildObject(child, o, base, file, depth + 1);
+  }
+
   void ApplyOverride(SceneObject* instance, const Template& t, const OverrideData& ov, Base* base,
-                     const std::string& file) {
+                     const std::string& file, int depth) {
     SceneObject* target = ov.path.empty() ? instance : instance->Find(ov.path);
     if (!target) {
       Fail(file, ov.where, "", "template \"" + t.name + "\" has no object at \"" + ov.path + "\"");
       return;
     }
     ApplyTransform(target, ov.active, ov.position, ov.rotation, ov.scale);
-    const ComponentType* type = ov.component.type;
-    if (!type) return;
-    Component* comp = nullptr;
-    for (const auto& c : target->components())
-      if (!c->destroyed() && type->IsInstance(*c)) {
-        comp = c.get();
-        break;
+    // "type" picks a component the template gave the object, never one added below.
+    if (const ComponentType* type = ov.component.type) {
+      Component* comp = nullptr;
+      for (const auto& c : target->components())
+        if (!c->destroyed() && type->IsInstance(*c)) {
+          comp = c.get();
+          break;
+        }
+      if (!comp) {
+        Fail(file, ov.where, "", "no " + type->name() + " to override");
+      } else {
+        if (ov.component.enabled) comp->SetEnabled(*ov.component.enabled);
+        if (!ov.component.fields.empty())
+          writes_.push_back({comp->id(), &ov.component, base, &file, &ov.where});
       }
-    if (!comp) {
-      Fail(file, ov.where, "", "no " + type->name() + " to override");
-      return;
     }
-    if (ov.component.enabled) comp->SetEnabled(*ov.component.enabled);
-    if (!ov.component.fields.empty())
-      writes_.push_back({comp->id(), &ov.component, base, &file, &ov.where});
+    AddContents(target, ov.components, ov.children, base, file, ov.where, depth);
   }
 
   Scene& scene_;

@@ -345,6 +345,49 @@ TEST_F(SceneDataTest, TemplateInstancesWithOverridesAndReferencesAcrossThem) {
   EXPECT_EQ(goal->counter.get(), plain->GetComponent<TapCounter>());
 }
 
+// A scene changes objects of a template nested in its template (Bunch holds two Balloons), adds
+// components and children to them, and refers into what it added; the additions' references
+// are paths of the scene, and they come after what the template gave the object.
+TEST_F(SceneDataTest, OverridesReachIntoNestedTemplatesAndAddToTheirObjects) {
+  Scene* s = Load(R"({"objects": [
+    {"template": "Bunch", "overrides": [
+      {"path": "Left/Knot", "position": [0, -2], "type": "KindProbe", "fields": {"speed": 4},
+       "components": [{"type": "KindProbe", "fields": {"label": "added", "target": "Goal",
+                                                       "counter": "Bunch/Right"}}],
+       "children": [{"name": "Tag", "components": [{"type": "Heavy", "fields": {"weight": 3}}]}]},
+      {"path": "Left/Knot/Tag", "scale": 2},
+      {"path": "Right", "components": [{"type": "Heavy"}]}]},
+    {"name": "Goal", "components": [{"type": "KindProbe", "fields": {
+      "target": "Bunch/Left/Knot/Tag", "counter": "Bunch/Left"}}]}
+  ]})");
+  ASSERT_NE(s, nullptr) << Joined(errors);
+  SceneObject* knot = s->Find("Bunch/Left/Knot");
+  ASSERT_NE(knot, nullptr);
+  EXPECT_EQ(knot->localPosition(), (Vec3{0, -2, 0}));
+  std::vector<KindProbe*> probes;
+  for (const auto& c : knot->components())
+    if (auto* p = dynamic_cast<KindProbe*>(c.get())) probes.push_back(p);
+  ASSERT_EQ(probes.size(), 2u);
+  // The template's probe: its own label, the nested override's and the scene's speed.
+  EXPECT_EQ(probes[0]->label, "left knot");
+  EXPECT_FLOAT_EQ(probes[0]->speed, 4);
+  EXPECT_EQ(probes[1]->label, "added");
+  EXPECT_EQ(probes[1]->target.get(), s->Find("Goal"));
+  EXPECT_EQ(probes[1]->counter.get(), s->Find("Bunch/Right")->GetComponent<TapCounter>());
+
+  SceneObject* tag = s->Find("Bunch/Left/Knot/Tag");
+  ASSERT_NE(tag, nullptr);
+  EXPECT_FLOAT_EQ(tag->GetComponent<Heavy>()->weight, 3);
+  EXPECT_EQ(tag->localScale(), (Vec3{2, 2, 1}));  // a later override reaches an added child
+  EXPECT_NE(s->Find("Bunch/Right")->GetComponent<Heavy>(), nullptr);
+  EXPECT_EQ(s->Find("Bunch/Right/Tag"), nullptr);  // only the object the path names grows
+  auto* goal = Get<KindProbe>(s, "Goal");
+  EXPECT_EQ(goal->target.get(), tag);
+  EXPECT_EQ(goal->counter.get(), s->Find("Bunch/Left")->GetComponent<TapCounter>());
+  // The template's own reference still finds its part in the copy.
+  EXPECT_EQ(s->Find("Bunch")->GetComponent<AwakeProbe>()->probe.get(), probes[0]);
+}
+
 TEST_F(SceneDataTest, InstantiateBuildsNestedTemplatesThatWakeTogether) {
   SceneObject* holder = engine.CreateObject("Holder");
   const Template* bunch = Resources::LoadTemplate("Bunch");
@@ -485,6 +528,25 @@ TEST_F(SceneDataTest, BrokenDataNamesFileObjectAndField) {
        R"({"objects": [{"name": "C", "children": [{"template": "Balloon", "name": "B", )"
        R"("overrides": [{"path": "Nope", "active": false}]}]}]})",
        "broken.json: C/B/Nope: template \"Balloon\" has no object at \"Nope\""},
+      {"override adding a component of an unknown type",
+       R"({"objects": [{"template": "Bunch", "overrides": [)"
+       R"({"path": "Left/Knot", "components": [{"type": "Nope"}]}]}]})",
+       "broken.json: Bunch: overrides[0].components[0].type: unknown component type \"Nope\""},
+      {"override adding children that are not a list",
+       R"({"objects": [{"template": "Bunch", "overrides": [{"path": "Left", "children": {}}]}]})",
+       "broken.json: Bunch: overrides[0].children: expected a list, got an object"},
+      {"broken field of a child an override adds",
+       R"({"objects": [{"template": "Bunch", "overrides": [{"path": "Left/Knot", "children": [)"
+       R"({"name": "Tag", "components": [{"type": "Heavy", "fields": {"weight": "x"}}]}]}]}]})",
+       "broken.json: Bunch/Left/Knot/Tag: Heavy.weight: expected a number, got a string"},
+      {"reference of an added component that leads nowhere",
+       R"({"objects": [{"template": "Bunch", "overrides": [{"path": "Right", "components": [)"
+       R"({"type": "KindProbe", "fields": {"target": "Bunch/Left/Nope"}}]}]}]})",
+       "broken.json: Bunch/Right: KindProbe.target: no object at \"Bunch/Left/Nope\""},
+      {"override into a nested template's missing object",
+       R"({"objects": [{"template": "Bunch", "overrides": [{"path": "Left/Knot/Nope", )"
+       R"("components": [{"type": "Heavy"}]}]}]})",
+       "broken.json: Bunch/Left/Knot/Nope: template \"Bunch\" has no object at \"Left/Knot/Nope\""},
       {"broken reference inside a template",
        R"({"objects": [{"name": "C", "children": [{"template": "Dangling"}]}]})",
        "Dangling.json: Arm: KindProbe.target: no object at \"Leg\""},

@@ -1,0 +1,140 @@
+// Every scene file of the build, one case each: the scenes of the build list and every other
+// scene in the asset folder (the games), found when the test binary starts, so a new game's
+// scene is covered without touching this file. Each opens without a logged error or
+// warning, runs a few seconds, and survives a short monkey; a game scene's controller also
+// reaches the shell's parts it needs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/game.h"
+#include "platform/render/particles.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
+#include "platform/data/scene_manager.h"
+#include "shell/app.h"
+#include "tests/temp_dir.h"
+
+namespace pr {
+namespace {
+
+// The build list's scenes first, in order, then the other scene files by name.
+std::vector<std::string> SceneNames() {
+  const std::filesystem::path folder = std::filesystem::path(App::FindAssetRoot()) / "scenes";
+  std::vector<std::string> names;
+  std::string text;
+  std::vector<std::string> errors;
+  Data build;
+  if (Resources::ReadText((folder / "build.json").string(), text) &&
+      ParseData(text, "build.json", build, errors))
+    if (const Data* list = build.Find("scenes"))
+      for (const Data& n : list->items()) names.push_back(n.string());
+  std::vector<std::string> others;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::filesystem::path& p = entry.path();
+    if (p.extension() != ".json" || p.stem() == "build") continue;
+    if (std::find(names.begin(), names.end(), p.stem().string()) == names.end())
+      others.push_back(p.stem().string());
+  }
+  std::sort(others.begin(), others.end());
+  names.insert(names.end(), others.begin(), others.end());
+  return names;
+}
+
+// Warnings and errors of the log while it lives (other lines are dropped; stderr stays quiet).
+class Problems {
+ public:
+  Problems() {
+    previous_ = SetLogSink([this](LogLevel level, std::string_view line) {
+      if (level == LogLevel::Info) return;
+      lines.emplace_back(line);
+      if (level == LogLevel::Error) ++errors;
+    });
+    SetLogQuiet(true);
+  }
+  ~Problems() {
+    SetLogSink(std::move(previous_));
+    SetLogQuiet(false);
+  }
+  Problems(const Problems&) = delete;
+  Problems& operator=(const Problems&) = delete;
+
+  std::string Joined() const {
+    std::string all;
+    for (const auto& l : lines) all += "  " + l + "\n";
+    return all;
+  }
+
+  std::vector<std::string> lines;
+  int errors = 0;
+
+ private:
+  LogSink previous_;
+};
+
+class AllScenesTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  static Options Headless(const std::string& scene) {
+    Options o;
+    o.headless = true;
+    o.width = 320;  // small: the software renderer draws every frame
+    o.height = 180;
+    o.scene = scene;
+    return o;
+  }
+  test::TempDataDir dir;
+};
+
+TEST_P(AllScenesTest, OpensAndRunsWithoutProblems) {
+  const std::string& scene = GetParam();
+  Problems problems;
+  Random::Seed(5);
+  App app;
+  ASSERT_TRUE(app.Init(Headless(scene))) << problems.Joined();
+  app.Frame();
+  EXPECT_EQ(app.scenes().activeSceneName(), scene);
+  if (Game* game = Game::Instance()) {
+    // The shell's parts, reached through the scene's references and the help hand's name.
+    EXPECT_NE(game->ButtonBack.get(), nullptr) << "the controller's ButtonBack";
+    EXPECT_NE(game->ButtonRestart.get(), nullptr) << "the controller's ButtonRestart";
+    EXPECT_NE(game->emitParticle.get(), nullptr) << "the controller's emitParticle";
+    EXPECT_NE(game->hand.get(), nullptr) << "no object named HelpHand";
+  }
+  for (int i = 0; i < 3 * 60; ++i) ASSERT_TRUE(app.Frame()) << "frame " << i;
+  EXPECT_TRUE(problems.lines.empty()) << problems.Joined();
+}
+
+TEST_P(AllScenesTest, SurvivesAMonkey) {
+  const std::string& scene = GetParam();
+  Problems problems;
+  Random::Seed(17);
+  App app;
+  Options o = Headless(scene);
+  o.monkey = 800;
+  ASSERT_TRUE(app.Init(o)) << problems.Joined();
+  int frames = 0;
+  while (app.Frame() && frames < 20000) ++frames;
+  EXPECT_LT(frames, 20000);  // ended because the events ran out, not by the limit
+  // Taps may meet things on their way out (warnings); nothing may fail.
+  EXPECT_EQ(problems.errors, 0) << problems.Joined();
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, AllScenesTest, ::testing::ValuesIn(SceneNames()), CaseName);
+
+}  // namespace
+}  // namespace pr
