@@ -9,6 +9,8 @@ namespace pr {
 namespace {
 
 constexpr const char* kFileName = "config.txt";
+// A few ids and addresses: anything near this size is not our configuration.
+constexpr size_t kMaxFileBytes = size_t{64} << 10;
 
 std::optional<AppConfig>& Loaded() {
   static std::optional<AppConfig> config;
@@ -41,7 +43,7 @@ AppConfig AppConfig::Parse(std::string_view text, const std::string& fileName) {
     const std::string where = "[Config] " + fileName + ":" + std::to_string(lineNo) + ": ";
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-      LogError(where + "expected \"key = value\", got \"" + std::string(line) + "\"");
+      LogError(where + "expected \"key = value\", got " + QuoteForLog(line));
       continue;
     }
     const std::string key(Trim(line.substr(0, eq)));
@@ -51,13 +53,13 @@ AppConfig AppConfig::Parse(std::string_view text, const std::string& fileName) {
       continue;
     }
     if (value.empty()) {
-      LogError(where + "missing value for \"" + key + "\"");
+      LogError(where + "missing value for " + QuoteForLog(key));
       continue;
     }
 
     auto scalar = [&](std::string& field, bool& seen) {
       if (seen) {
-        LogError(where + "\"" + key + "\" is set twice; the first value stays");
+        LogError(where + QuoteForLog(key) + " is set twice; the first value stays");
         return;
       }
       seen = true;
@@ -74,12 +76,12 @@ AppConfig AppConfig::Parse(std::string_view text, const std::string& fileName) {
       if (code.empty()) {
         LogError(where + "a promotion needs an app code after \"promo.\"");
       } else if (c.FindPromotion(code)) {
-        LogError(where + "promotion \"" + code + "\" is set twice; the first value stays");
+        LogError(where + "promotion " + QuoteForLog(code) + " is set twice; the first value stays");
       } else {
         c.promotions.push_back({code, value});
       }
     } else {
-      LogWarning(where + "unknown key \"" + key + "\" ignored");
+      LogWarning(where + "unknown key " + QuoteForLog(key) + " ignored");
     }
   }
   return c;
@@ -89,11 +91,12 @@ const AppConfig& AppConfig::Get() {
   std::optional<AppConfig>& config = Loaded();
   if (!config) {
     const std::string path = Resources::AssetPath(kFileName);
-    std::string text;
-    if (Resources::ReadText(path, text)) {
+    std::string text, why;
+    if (Resources::ReadText(path, text, kMaxFileBytes, &why)) {
       config = Parse(text, path);
     } else {
-      LogError("[Config] " + path + ": cannot be read; store and privacy links stay off");
+      LogError("[Config] " + path + ": cannot be read (" + why +
+               "); store and privacy links stay off");
       config = AppConfig{};
     }
   }

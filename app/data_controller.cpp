@@ -62,7 +62,8 @@ void DataController::Load(bool clearOnFailure) {
   }
   std::string error;
   std::optional<float> volume;
-  if (const auto bytes = ReadFileBytes(path, &error)) volume = ParseDataFile(*bytes, error);
+  if (const auto bytes = ReadFileBytes(path, kMaxFileBytes, &error))
+    volume = ParseDataFile(*bytes, error);
   if (volume) {
     audio_volume = *volume;
     return;
@@ -102,7 +103,7 @@ bool DataController::Write(const DataFile& data) {
 }  // namespace pr
 
 // ---- scene data ----
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 
 namespace pr {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The persisted settings: the sound volume, kept in "/gameData.dat" in the app's data
 // folder as one binary-serialized DataFile record.
+#include <cstddef>
 #include <string>
 
 #include "app/singleton.h"
@@ -18,6 +19,8 @@ class DataController : public Singleton<DataController> {
   // The serialized class name and the code library written beside it.
   static constexpr const char* kClassName = "DataController+DataFile";
   static constexpr const char* kLibraryName = "Playroom";
+  // The record is a few hundred bytes: a larger file is unreadable (and replaced).
+  static constexpr size_t kMaxFileBytes = 4096;
 
   float audio_volume = kDefaultVolume;
 

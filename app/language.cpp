@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "platform/base/log.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/data/resources.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/text.h"
@@ -143,13 +143,14 @@ int Language::SelectUnit(int language) {
 
 void Language::SetLanguage(int newLanguage) {
   int target = MapLanguage(newLanguage);
-  std::string text;
+  std::string text, path;
   for (;;) {
     currentLanguageUnit = SelectUnit(target);
     if (const LanguageUnit* unit = currentUnit(); unit && !unit->xml_file.empty()) {
-      const std::string path = Resources::AssetPath(unit->xml_file);
-      if (Resources::ReadText(path, text)) break;
-      LogWarning("[MyLog] missing language table " + path);
+      path = Resources::AssetPath(unit->xml_file);
+      std::string why;
+      if (Resources::ReadText(path, text, kMaxTableBytes, &why)) break;
+      LogWarning("[MyLog] missing language table " + path + " (" + why + ")");
     }
     if (target == lang::English) {
       // Nothing left to fall back to.
@@ -167,6 +168,7 @@ void Language::SetLanguage(int newLanguage) {
     OnChangeLanguage.Raise();
   } else {
     LogWarning("[MyLog] no Translation in file");
+    LogWarning("[MyLog] the language table that failed is " + QuoteForLog(path));
   }
   if (Text* label = currentLanguage.get())
     if (const LanguageUnit* unit = currentUnit()) label->text = unit->name;

@@ -40,6 +40,9 @@ class Language : public Singleton<Language> {
   // The change event: listeners run in subscription order after each table loaded.
   using ChangeEvent = Event<>;
 
+  // A table file larger than this is unreadable (the largest shipped is a few kilobytes).
+  static constexpr size_t kMaxTableBytes = size_t{4} << 20;
+
   std::vector<LanguageUnit> LanguageUnits;
   // Index into LanguageUnits of the language shown; -1 for none.
   int currentLanguageUnit = -1;

@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 
+#include "platform/audio/wav_check.h"
 #include "platform/base/log.h"
+#include "platform/device/storage.h"
 
 namespace pr {
 namespace {
@@ -423,7 +426,21 @@ ClipPtr DecodeStream(SDL_RWops* rw, std::string name, const std::string& label) 
   SDL_FreeWAV(buffer);
   if (!converted || !Resample(spec.freq, samples))
     return Failed(std::move(name), label, SDL_GetError());
+  // A float file can hold NaN or infinite samples, which would poison the whole mix.
+  for (float v : samples)
+    if (!std::isfinite(v)) return Failed(std::move(name), label, "samples that are not numbers");
   return AudioClip::FromSamples(std::move(name), std::move(samples));
+}
+
+// The front check, then SDL's decoder.
+ClipPtr Decode(std::string name, const void* data, size_t size, const std::string& label) {
+  if (size > kMaxWavBytes)
+    return Failed(std::move(name), label, "larger than the " + std::to_string(kMaxWavBytes) +
+                                              " bytes a clip may have");
+  std::string why;
+  if (!CheckWavBytes({static_cast<const uint8_t*>(data), size}, why))
+    return Failed(std::move(name), label, why);
+  return DecodeStream(SDL_RWFromConstMem(data, static_cast<int>(size)), std::move(name), label);
 }
 
 }  // namespace
@@ -441,17 +458,17 @@ ClipPtr Audio::LoadClip(const std::string& path) {
   auto& cache = ClipCache();
   auto it = cache.find(path);
   if (it != cache.end()) return it->second;
-  ClipPtr clip = DecodeStream(SDL_RWFromFile(path.c_str(), "rb"),
-                              std::filesystem::path(path).stem().string(), path);
+  std::string name = std::filesystem::path(path).stem().string(), why;
+  const std::optional<std::vector<uint8_t>> bytes = ReadFileBytes(path, kMaxWavBytes, &why);
+  ClipPtr clip = bytes ? Decode(std::move(name), bytes->data(), bytes->size(), path)
+                       : Failed(std::move(name), path, why);
   cache.emplace(path, clip);
   return clip;
 }
 
 ClipPtr Audio::DecodeWav(std::string name, const void* data, size_t size) {
   const std::string label = name;
-  if (size > static_cast<size_t>(INT32_MAX))
-    return Failed(std::move(name), label, "file too large");
-  return DecodeStream(SDL_RWFromConstMem(data, static_cast<int>(size)), std::move(name), label);
+  return Decode(std::move(name), data, size, label);
 }
 
 void Audio::ClearClipCache() { ClipCache().clear(); }

@@ -1,16 +1,16 @@
 #include "platform/data/resources.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <sstream>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/base/log.h"
 #include "platform/data/reflect.h"
 #include "platform/data/scene_data.h"
+#include "platform/device/storage.h"
 
 namespace pr {
 namespace {
@@ -73,13 +73,11 @@ std::string Resources::GeneratedPath(std::string_view relative) {
   return GeneratedRoot() + "/" + std::string(relative);
 }
 
-bool Resources::ReadText(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  out = std::move(buffer).str();
+bool Resources::ReadText(const std::string& path, std::string& out, size_t maxBytes,
+                         std::string* error) {
+  std::optional<std::string> text = ReadFileText(path, maxBytes, error);
+  if (!text) return false;
+  out = std::move(*text);
   return true;
 }
 
@@ -120,9 +118,10 @@ const Template* Resources::LoadTemplate(std::string_view name, std::vector<std::
   }
 
   std::string text;
-  if (!ReadText(path, text)) {
+  std::string why;
+  if (!ReadText(path, text, kMaxTemplateBytes, &why)) {
     // Not cached: a name that no file has costs a failed open, not memory.
-    AddError(errors, "template \"" + nameText + "\": cannot read " + path);
+    AddError(errors, "template \"" + nameText + "\": " + why);
     return nullptr;
   }
   Entry entry;

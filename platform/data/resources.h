@@ -7,6 +7,7 @@
 //
 // Templates are parsed once and kept for the rest of the run, so a const Template* stays
 // valid. Loading is safe from the background scene loader.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,14 @@ class Resources {
   static void SetGeneratedRoot(std::string path);
   static std::string GeneratedPath(std::string_view relative);
 
-  // Whole file as text; false when it cannot be read.
-  static bool ReadText(const std::string& path, std::string& out);
+  // Size limits of the text assets (a larger file is unreadable).
+  static constexpr size_t kMaxSceneBytes = size_t{32} << 20;
+  static constexpr size_t kMaxTemplateBytes = size_t{8} << 20;
+
+  // Whole file as text; false when it is missing, not a regular file or larger than
+  // maxBytes, with the reason in *error when given.
+  static bool ReadText(const std::string& path, std::string& out,
+                       size_t maxBytes = kMaxSceneBytes, std::string* error = nullptr);
 
   // The template named `name` (cached), or nullptr with the reason logged.
   static const Template* LoadTemplate(std::string_view name);

@@ -131,7 +131,9 @@ State& Loaded() {
   s.store = ReminderStore{};
   if (!FileExists(path)) return s;
   std::string error;
-  const std::optional<std::string> text = ReadFileText(path, &error);
+  // Far more than any number of reminders the app keeps.
+  constexpr size_t kMaxFileBytes = size_t{1} << 20;
+  const std::optional<std::string> text = ReadFileText(path, kMaxFileBytes, &error);
   if (!text) {
     LogError("[Notifications] could not read " + path + ": " + error + "; no reminders");
   } else if (!NotificationService::Decode(*text, s.store, &error)) {

@@ -52,7 +52,9 @@ void LoadFrom(PrefsState& s, const std::string& file) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return;  // a fresh start
   std::string error;
-  std::optional<std::string> text = ReadFileText(file, &error);
+  // A few dozen "key=number" lines; a larger file is unreadable.
+  constexpr size_t kMaxFileBytes = size_t{256} << 10;
+  std::optional<std::string> text = ReadFileText(file, kMaxFileBytes, &error);
   if (!text) {
     LogWarning("prefs: " + error + "; starting with no preferences");
     return;

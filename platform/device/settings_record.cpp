@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/base/log.h"
+
 namespace pr::nrbf {
 namespace {
 
@@ -514,7 +516,8 @@ ReadResult Reader::Run(const std::string& expectedClassName) {
   if (!root) return fail("The stream holds no class record.");
   const ClassMeta& meta = metas_[root->meta];
   if (!expectedClassName.empty() && meta.name != expectedClassName)
-    return fail("Class name '" + meta.name + "' is not the expected '" + expectedClassName + "'.");
+    return fail("Class name '" + EscapeForLog(meta.name) + "' is not the expected '" +
+                expectedClassName + "'.");
 
   result.ok = true;
   result.className = meta.name;

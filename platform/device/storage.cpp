@@ -2,11 +2,13 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -117,12 +119,15 @@ void SyncParentFolder(const std::string& path) {
 #endif
 }
 
+std::string SizeText(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
+
 template <typename Container>
-std::optional<Container> ReadWhole(const std::string& path, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<Container> ReadWhole(const std::string& path, size_t maxBytes, std::string* error) {
+  // Not blocking: opening a FIFO for reading would wait for a writer. Regular files ignore it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     int err = errno;
-    SetError(error, "cannot open " + path + ": " + ErrnoText(err));
+    SetError(error, "cannot read " + path + ": " + ErrnoText(err));
     return std::nullopt;
   }
   struct stat st {};
@@ -139,6 +144,14 @@ std::optional<Container> ReadWhole(const std::string& path, std::string* error) 
                         (S_ISDIR(st.st_mode) ? ": is a directory" : ": not a regular file"));
     return std::nullopt;
   }
+  const auto tooLarge = [&](uint64_t size) {
+    ::close(fd);
+    SetError(error, "cannot read " + path + ": " + SizeText(size) + ", more than the " +
+                        SizeText(maxBytes) + " such a file may have");
+    return std::nullopt;
+  };
+  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes)
+    return tooLarge(static_cast<uint64_t>(st.st_size));
   Container out;
   out.reserve(static_cast<size_t>(st.st_size));
   char buffer[16384];
@@ -152,10 +165,38 @@ std::optional<Container> ReadWhole(const std::string& path, std::string* error) 
       SetError(error, "cannot read " + path + ": " + ErrnoText(err));
       return std::nullopt;
     }
+    // The file may grow while it is read.
+    if (out.size() + static_cast<size_t>(n) > maxBytes) return tooLarge(out.size() + n);
     out.insert(out.end(), buffer, buffer + n);
   }
   ::close(fd);
   return out;
+}
+
+// "<name>.tmp<pid>-<n>": true with the pid when `name` has WriteFileAtomic's temporary form.
+bool ParseTempName(const std::string& name, long& pid) {
+  const size_t tmp = name.rfind(".tmp");
+  if (tmp == std::string::npos || tmp == 0) return false;
+  size_t i = tmp + 4;
+  const size_t pidStart = i;
+  while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+  if (i == pidStart || i - pidStart > 9 || i >= name.size() || name[i] != '-') return false;
+  const size_t countStart = ++i;
+  while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+  if (i == countStart || i != name.size()) return false;
+  pid = std::stol(name.substr(pidStart, name.find('-', pidStart) - pidStart));
+  return true;
+}
+
+bool WriterIsGone(long pid) {
+#ifdef __EMSCRIPTEN__
+  (void)pid;  // one page, one writer: whatever the folder held at start is left over
+  return true;
+#else
+  if (pid <= 0) return true;
+  if (pid == static_cast<long>(getpid())) return false;  // perhaps a save of this process
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+#endif
 }
 
 }  // namespace
@@ -226,12 +267,81 @@ bool WriteFileAtomic(const std::string& path, std::string_view text, std::string
       error);
 }
 
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, size_t maxBytes,
+                                                  std::string* error) {
+  return ReadWhole<std::vector<uint8_t>>(path, maxBytes, error);
+}
+
+std::optional<std::string> ReadFileText(const std::string& path, size_t maxBytes,
+                                        std::string* error) {
+  return ReadWhole<std::string>(path, maxBytes, error);
+}
+
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, std::string* error) {
-  return ReadWhole<std::vector<uint8_t>>(path, error);
+  return ReadWhole<std::vector<uint8_t>>(path, kDefaultReadLimit, error);
 }
 
 std::optional<std::string> ReadFileText(const std::string& path, std::string* error) {
-  return ReadWhole<std::string>(path, error);
+  return ReadWhole<std::string>(path, kDefaultReadLimit, error);
+}
+
+std::string CheckRegularFile(const std::string& path, size_t maxBytes) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return ErrnoText(errno);
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes)
+    return SizeText(static_cast<uint64_t>(st.st_size)) + ", more than the " + SizeText(maxBytes) +
+           " such a file may have";
+  return {};
+}
+
+bool WriteFileChecked(const std::string& path, std::span<const uint8_t> bytes,
+                      std::string* error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int err = errno;
+    SetError(error, "cannot create " + path + ": " + ErrnoText(err));
+    return false;
+  }
+  if (!WriteAll(fd, bytes.data(), bytes.size())) {
+    int err = errno;
+    ::close(fd);
+    SetError(error, "cannot write " + path + ": " + ErrnoText(err));
+    return false;
+  }
+  if (::close(fd) != 0) {
+    int err = errno;
+    SetError(error, "cannot close " + path + ": " + ErrnoText(err));
+    return false;
+  }
+#ifdef __EMSCRIPTEN__
+  EM_ASM({ if (Module.playroomSyncData) Module.playroomSyncData(); });
+#endif
+  return true;
+}
+
+int RemoveStaleTempFiles(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  int removed = 0;
+  const auto now = fs::file_time_type::clock::now();
+  for (; !ec && it != end; it.increment(ec)) {
+    long pid = 0;
+    const std::string name = it->path().filename().string();
+    if (!ParseTempName(name, pid)) continue;
+    std::error_code statEc;
+    if (!it->is_regular_file(statEc) || it->is_symlink(statEc)) continue;
+    const auto written = it->last_write_time(statEc);
+    const bool old = !statEc && now - written > std::chrono::hours(1);
+    if (!old && !WriterIsGone(pid)) continue;
+    if (::unlink(it->path().c_str()) == 0) {
+      ++removed;
+      Log("storage: removed " + name + ", left over from a save that did not finish");
+    }
+  }
+  return removed;
 }
 
 bool FileExists(const std::string& path) {

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -13,6 +16,7 @@
 #include "platform/base/log.h"
 #include "platform/input/pointer_events.h"
 #include "platform/device/screen.h"
+#include "platform/device/storage.h"
 
 namespace pr {
 
@@ -593,10 +597,13 @@ InputRecorder::InputRecorder(InputSystem& input, std::ostream& out) : input_(&in
   input.recorder_ = this;
 }
 
-InputRecorder::InputRecorder(InputSystem& input, const std::string& path) : input_(&input) {
+InputRecorder::InputRecorder(InputSystem& input, const std::string& path)
+    : input_(&input), name_(path) {
   auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
   if (!*file) {
-    LogError("input record: cannot write " + path);
+    LogError("input record: cannot write " + QuoteForLog(path) + ": " +
+             std::strerror(errno ? errno : EIO));
+    failed_ = true;
     return;
   }
   file_ = std::move(file);
@@ -606,17 +613,45 @@ InputRecorder::InputRecorder(InputSystem& input, const std::string& path) : inpu
 
 InputRecorder::~InputRecorder() {
   if (input_ && input_->recorder_ == this) input_->recorder_ = nullptr;
-  if (out_) out_->flush();
+  Close();
+}
+
+void InputRecorder::Failed() {
+  const int err = errno ? errno : EIO;
+  failed_ = true;
+  out_ = nullptr;
+  LogError("input record: cannot write " + QuoteForLog(name_) + ": " + std::strerror(err) +
+           "; the recording is incomplete");
 }
 
 void InputRecorder::Flush() {
-  if (out_) out_->flush();
+  if (!out_) return;
+  errno = 0;
+  out_->flush();
+  if (!*out_) Failed();
 }
 
 void InputRecorder::Write(uint64_t frame, const InputEvent& e) {
   if (!out_) return;
+  errno = 0;
   *out_ << FormatLine(frame, e) << '\n';
+  if (!*out_) return Failed();
   ++count_;
+}
+
+bool InputRecorder::Close() {
+  Flush();
+  if (file_) {
+    errno = 0;
+    if (!failed_) {
+      file_->close();
+      if (file_->fail()) Failed();
+    }
+    file_.reset();
+  }
+  out_ = nullptr;
+  if (input_ && input_->recorder_ == this) input_->recorder_ = nullptr;
+  return !failed_;
 }
 
 std::optional<std::pair<uint64_t, InputEvent>> InputReplayer::ParseLine(const std::string& line,
@@ -628,7 +663,7 @@ std::optional<std::pair<uint64_t, InputEvent>> InputReplayer::ParseLine(const st
   if (words.empty() || words[0][0] == '#') return std::nullopt;
   long long frame = 0;
   if (!ParseInt(words[0], 0, 1LL << 53, &frame) || words[0][0] == '-' || words[0][0] == '+') {
-    *error = "bad frame number '" + words[0] + "'";
+    *error = "bad frame number '" + EscapeForLog(words[0]) + "'";
     return std::nullopt;
   }
   if (words.size() < 2) {
@@ -639,7 +674,7 @@ std::optional<std::pair<uint64_t, InputEvent>> InputReplayer::ParseLine(const st
   for (const KindName& k : kKinds)
     if (words[1] == k.name) kind = &k;
   if (!kind) {
-    *error = "unknown event '" + words[1] + "'";
+    *error = "unknown event '" + EscapeForLog(words[1]) + "'";
     return std::nullopt;
   }
   const size_t expected = 2 + (kind->hasId ? 1 : 0) + (kind->hasPosition ? 2 : 0);
@@ -652,13 +687,13 @@ std::optional<std::pair<uint64_t, InputEvent>> InputReplayer::ParseLine(const st
   e.kind = kind->kind;
   long long id = 0;
   if (kind->hasId && !ParseInt(words[2], INT32_MIN, INT32_MAX, &id)) {
-    *error = "bad id '" + words[2] + "'";
+    *error = "bad id '" + EscapeForLog(words[2]) + "'";
     return std::nullopt;
   }
   e.id = static_cast<int>(id);
   if (kind->hasPosition &&
       (!ParseFloat(words[3], &e.position.x) || !ParseFloat(words[4], &e.position.y))) {
-    *error = "bad position '" + words[3] + " " + words[4] + "'";
+    *error = "bad position '" + EscapeForLog(words[3]) + " " + EscapeForLog(words[4]) + "'";
     return std::nullopt;
   }
   return std::make_pair(static_cast<uint64_t>(frame), e);
@@ -666,29 +701,45 @@ std::optional<std::pair<uint64_t, InputEvent>> InputReplayer::ParseLine(const st
 
 InputReplayer::InputReplayer(InputSystem& input, std::istream& in, const std::string& name)
     : input_(&input) {
-  Load(in, name);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  Load(text, name);
   input.replayer_ = this;
 }
 
 InputReplayer::InputReplayer(InputSystem& input, const std::string& path) : input_(&input) {
-  std::ifstream in(path);
-  if (!in) {
-    LogError("input replay: cannot read " + path);
+  // A device or a FIFO would stream for ever, a folder holds nothing: regular files only.
+  const std::optional<std::string> text = ReadFileText(path, kMaxFileBytes, &error_);
+  if (!text) {
+    LogError("input replay: " + error_);
     ok_ = false;
     return;
   }
-  Load(in, path);
-  input.replayer_ = this;
+  Load(*text, path);
+  if (ok_) input.replayer_ = this;
 }
 
 InputReplayer::~InputReplayer() {
   if (input_ && input_->replayer_ == this) input_->replayer_ = nullptr;
 }
 
-void InputReplayer::Load(std::istream& in, const std::string& name) {
+void InputReplayer::Load(std::string_view text, const std::string& name) {
+  constexpr int kReportedLines = 20;
+  const std::string where = "input replay " + EscapeForLog(name) + ":";
   std::string line, error;
-  for (int number = 1; std::getline(in, line); ++number) {
-    auto parsed = ParseLine(line, &error);
+  int rejected = 0, firstRejected = 0;
+  size_t pos = 0;
+  for (int number = 1; pos < text.size(); ++number) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view raw = text.substr(pos, end - pos);
+    pos = end + 1;
+    std::optional<std::pair<uint64_t, InputEvent>> parsed;
+    if (raw.size() > kMaxLineLength) {
+      error = "a line of " + std::to_string(raw.size()) + " characters is no event";
+    } else {
+      line.assign(raw);
+      parsed = ParseLine(line, &error);
+    }
     if (parsed && !events_.empty() && parsed->first < events_.back().first) {
       error = "frame " + std::to_string(parsed->first) + " is earlier than frame " +
               std::to_string(events_.back().first) + " before it";
@@ -697,9 +748,20 @@ void InputReplayer::Load(std::istream& in, const std::string& name) {
     if (parsed) {
       events_.push_back(*parsed);
     } else if (!error.empty()) {
-      LogWarning("input replay " + name + ":" + std::to_string(number) + ": " + error +
-                 "; line skipped");
+      if (rejected++ == 0) firstRejected = number;
+      if (rejected <= kReportedLines)
+        LogWarning(where + std::to_string(number) + ": " + error + "; line skipped");
     }
+  }
+  if (rejected > kReportedLines)
+    LogWarning(where + " " + std::to_string(rejected - kReportedLines) +
+               " more malformed lines skipped");
+  // Nothing at all parsed: this is no recording.
+  if (rejected > 0 && events_.empty()) {
+    ok_ = false;
+    error_ = EscapeForLog(name) + ": no line is an event (the first bad one is line " +
+             std::to_string(firstRejected) + ")";
+    LogError("input replay: " + error_);
   }
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -232,8 +233,13 @@ class InputRecorder {
   ~InputRecorder();
   InputRecorder(const InputRecorder&) = delete;
   InputRecorder& operator=(const InputRecorder&) = delete;
-  bool ok() const { return out_ != nullptr; }
+  // False once opening or a write failed (a full disk): the failure is logged once, and
+  // nothing more is written.
+  bool ok() const { return out_ != nullptr && !failed_; }
+  bool failed() const { return failed_; }
   size_t eventCount() const { return count_; }
+  // Flushes, closes the file and detaches; true when every line reached the file.
+  bool Close();
 
   // One line of the format, without the newline.
   static std::string FormatLine(uint64_t frame, const InputEvent& e);
@@ -242,24 +248,34 @@ class InputRecorder {
   friend class InputSystem;
   void Write(uint64_t frame, const InputEvent& e);
   void Flush();
+  void Failed();
   InputSystem* input_;
-  std::unique_ptr<std::ostream> file_;
+  std::string name_ = "stream";
+  std::unique_ptr<std::ofstream> file_;
   std::ostream* out_ = nullptr;
   size_t count_ = 0;
+  bool failed_ = false;
 };
 
 // Feeds recorded events back at their frame numbers. While it is attached, live pointer
 // and key events from the window are ignored. Malformed lines are logged with their line
-// number and skipped.
+// number (the first twenty, then a count) and skipped; a file in which no line is an event
+// is unusable.
 class InputReplayer {
  public:
+  // A recording has a few dozen bytes per event; a larger file is no recording of ours.
+  static constexpr size_t kMaxFileBytes = size_t{64} << 20;
+  static constexpr size_t kMaxLineLength = 256;
+
   InputReplayer(InputSystem& input, std::istream& in, const std::string& name = "replay");
-  // ok() is false (and an error logged) when the file cannot be read.
+  // Reads only a regular file of at most kMaxFileBytes. ok() is false (error() says why, and
+  // it is logged) when the file cannot be read or nothing in it is an event.
   InputReplayer(InputSystem& input, const std::string& path);
   ~InputReplayer();
   InputReplayer(const InputReplayer&) = delete;
   InputReplayer& operator=(const InputReplayer&) = delete;
   bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
   size_t eventCount() const { return events_.size(); }
   bool finished() const { return next_ >= events_.size(); }
   // The frame of the last event (0 when there is none).
@@ -272,12 +288,13 @@ class InputReplayer {
 
  private:
   friend class InputSystem;
-  void Load(std::istream& in, const std::string& name);
+  void Load(std::string_view text, const std::string& name);
   void FeedUpTo(uint64_t frame);
   InputSystem* input_;
   std::vector<std::pair<uint64_t, InputEvent>> events_;
   size_t next_ = 0;
   bool ok_ = true;
+  std::string error_;
 };
 
 }  // namespace pr

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 #include <utility>
+
+#include "platform/base/log.h"
 
 namespace pr::raster {
 namespace {
@@ -284,6 +290,51 @@ uint32_t PackArgb(float r, float g, float b, float a) {
     return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
   };
   return (q(a) << 24) | (q(r) << 16) | (q(g) << 8) | q(b);
+}
+
+namespace {
+
+std::string Number(double v) {
+  if (std::isfinite(v) && std::fabs(v) < 1e15 && v == std::floor(v))
+    return std::to_string(static_cast<long long>(v));
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+// True the first time `what` is seen (a bounded set: after many names, nothing more is said).
+bool FirstReport(std::string_view what) {
+  static std::mutex mutex;
+  static std::unordered_set<std::string> seen;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (seen.size() >= 256) return false;
+  return seen.emplace(what).second;
+}
+
+}  // namespace
+
+RasterSize FitRasterSize(double w, double h, std::string_view what, int maxEdge,
+                         int64_t maxArea) {
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) {
+    if (FirstReport(what))
+      LogWarning("[render] " + std::string(what) + " asked for a raster of " + Number(w) + " x " +
+                 Number(h) + " pixels; nothing is drawn");
+    return {};
+  }
+  const double edge = std::max(1, maxEdge), area = static_cast<double>(std::max<int64_t>(1, maxArea));
+  const double scale = std::min({1.0, edge / w, edge / h, std::sqrt(area / (w * h))});
+  const auto side = [&](double v) {
+    return static_cast<int>(std::clamp(std::round(v * scale), 1.0, edge));
+  };
+  RasterSize out{side(w), side(h)};
+  // Rounding up both sides can overshoot the area by a row.
+  while (static_cast<int64_t>(out.w) * out.h > maxArea && (out.w > 1 || out.h > 1))
+    (out.w >= out.h ? out.w : out.h) -= 1;
+  if (scale < 1 && FirstReport(what))
+    LogWarning("[render] " + std::string(what) + " asked for a raster of " + Number(w) + " x " +
+               Number(h) + " pixels; made at " + std::to_string(out.w) + " x " +
+               std::to_string(out.h));
+  return out;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 // 32-bit ARGB (0xAARRGGBB) with straight (not premultiplied) alpha, rows top to bottom.
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/math.h"
@@ -74,5 +75,28 @@ AlphaLayout AnalyseAlpha(const ImageView& image, const IntRect& rect);
 
 // Packs straight-alpha floats 0..1 into ARGB.
 uint32_t PackArgb(float r, float g, float b, float a);
+
+// The largest raster made: no side longer than kMaxEdge pixels and no more pixels than a 4K
+// screen holds (a larger raster could show no more detail).
+constexpr int kMaxEdge = 4096;
+constexpr int64_t kMaxArea = int64_t{3840} * 2160;
+
+struct RasterSize {
+  int w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+};
+
+// True when a w x h raster needs no cutting down (the quick check before FitRasterSize).
+inline bool WithinLimits(double w, double h, int maxEdge = kMaxEdge, int64_t maxArea = kMaxArea) {
+  return w >= 1 && h >= 1 && w <= maxEdge && h <= maxEdge &&
+         w * h <= static_cast<double>(maxArea);
+}
+
+// The size a raster asked for at w x h pixels gets: the same, rounded, when it is within the
+// limits; otherwise scaled down, keeping its aspect, until it fits (a side never below one
+// pixel). A zero, negative or not finite size gets an empty size: nothing is drawn.
+// Each request cut down or refused is logged once, named by `what` ("art 'menu/cat.svg'").
+RasterSize FitRasterSize(double w, double h, std::string_view what, int maxEdge = kMaxEdge,
+                         int64_t maxArea = kMaxArea);
 
 }  // namespace pr::raster

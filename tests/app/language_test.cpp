@@ -165,12 +165,17 @@ TEST_F(LanguageTest, BrokenXmlOrNoTranslationLeavesAnEmptyTableAndRaisesNothing)
   Language* l = MakeLanguage(StandardUnits());
   int raised = 0;
   auto sub = Language::OnChangeLanguage.Subscribe([&] { ++raised; });
-  for (int language : {lang::Dutch, lang::Polish}) {
+  for (const auto& [language, file] :
+       {std::pair{lang::Dutch, "broken.xml"}, std::pair{lang::Polish, "bare.xml"}}) {
     l->SetLanguage(lang::English);
     raised = 0;
     test::LogCapture log;
     l->SetLanguage(language);
-    EXPECT_EQ(log.lines, std::vector<std::string>{"[MyLog] no Translation in file"});
+    // The line as it always was, then the file that failed.
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             "[MyLog] no Translation in file",
+                             "[MyLog] the language table that failed is \"" + dir.path +
+                                 "/lang/" + file + "\""}));
     EXPECT_TRUE(l->Strings.empty());
     EXPECT_EQ(raised, 0);
     EXPECT_EQ(l->currentLanguage->text, Shown(*l));
