@@ -50,7 +50,7 @@ Routine InAppReview::RequestReviewFlow() {
 }  // namespace pr
 
 // ---- scene data ----
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 
 namespace pr {
 

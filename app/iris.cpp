@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/render/camera.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/render/render.h"
 #include "platform/render/texture.h"
 

@@ -1,7 +1,7 @@
 #include "app/multi_text.h"
 
 #include "platform/base/log.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/ui/text.h"
 
 namespace pr {

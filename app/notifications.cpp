@@ -66,7 +66,7 @@ int Notifications::ScheduleNotification(const std::string& title, const std::str
 }  // namespace pr
 
 // ---- scene data ----
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 
 namespace pr {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "platform/base/log.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/data/scene_data.h"
 
 namespace pr {

@@ -8,7 +8,7 @@
 #include "platform/core/engine.h"
 #include "platform/base/log.h"
 #include "platform/ui/rect_transform.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/data/scene_manager.h"
 #include "platform/ui/image.h"
 

@@ -3,7 +3,7 @@
 #include "app/loader.h"
 #include "platform/input/input.h"
 #include "platform/base/log.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/timing/routine.h"
 #include "platform/timing/tween.h"
 #include "platform/ui/controls.h"

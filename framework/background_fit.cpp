@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/render/camera.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/render/render.h"
 #include "platform/render/sprite.h"
 #include "platform/render/texture.h"

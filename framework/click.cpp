@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/input/input.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/ui/events.h"
 
 namespace pr {

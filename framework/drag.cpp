@@ -7,7 +7,7 @@
 #include "platform/render/camera.h"
 #include "platform/physics/collider.h"
 #include "platform/input/input.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/render/render.h"
 #include "platform/device/screen.h"

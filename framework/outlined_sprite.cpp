@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 
 namespace pr {
 

@@ -3,7 +3,7 @@
 #include "app/sound_controller.h"
 #include "platform/data/asset_fields.h"
 #include "platform/base/log.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 
 namespace pr {
 

@@ -4,7 +4,7 @@
 
 #include "platform/render/camera.h"
 #include "platform/base/log.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/device/screen.h"
 #include "platform/timing/tween.h"
 

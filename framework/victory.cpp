@@ -12,7 +12,7 @@
 #include "platform/render/particles.h"
 #include "platform/base/random.h"
 #include "platform/ui/rect_transform.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/timing/tween.h"
 #include "platform/ui/image.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/render/camera.h"
 #include "platform/ui/rect_transform.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/ui/controls.h"
 
 namespace pr {

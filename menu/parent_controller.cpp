@@ -7,7 +7,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/timing/easing.h"
 #include "platform/base/random.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/timing/tween.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"

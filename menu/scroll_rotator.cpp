@@ -1,6 +1,6 @@
 #include "menu/scroll_rotator.h"
 
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 
 namespace pr {
 

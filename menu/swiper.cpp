@@ -5,7 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/base/log.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/device/screen.h"
 
 namespace pr {

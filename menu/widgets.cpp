@@ -13,7 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/base/log.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/render/render.h"
 #include "platform/timing/tween.h"
 #include "platform/ui/text.h"

@@ -7,7 +7,7 @@
 #include "platform/core/clone.h"
 #include "platform/physics/collider.h"
 #include "platform/base/random.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 
 namespace pr {
 

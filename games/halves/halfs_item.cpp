@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "games/halves/game_halfs.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/physics/collider.h"
 #include "platform/render/sprite.h"
 #include "platform/timing/tween.h"

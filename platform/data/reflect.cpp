@@ -421,6 +421,85 @@ Action CopyAction(const Action& src, const CloneMap& map) {
   return out;
 }
 
+bool Checking(const ReadContext& ctx) { return ctx.checking(); }
+
+bool IsNull(const Data& in) { return in.isNull(); }
+
+bool ArraySize(const Data& in, size_t& size, ReadContext& ctx) {
+  if (!ExpectArray(in, ctx)) return false;
+  size = in.items().size();
+  return true;
+}
+
+bool ReadItem(const Data& in, size_t index, const ValueType& type, void* out, ReadContext& ctx) {
+  ReadContext::Scope at(ctx, index);
+  return type.Read(in.items()[index], out, ctx);
+}
+
+bool ReadArgs(const std::vector<Data>& args, const std::vector<const ValueType*>& types,
+              void* const* out, ReadContext& ctx) {
+  ReadContext::Scope at(ctx, "args");
+  if (args.size() != types.size())
+    return ctx.Error("takes " + std::to_string(types.size()) + " argument(s), got " +
+                     std::to_string(args.size()));
+  bool ok = true;
+  for (size_t i = 0; i < types.size(); ++i) {
+    ReadContext::Scope index(ctx, i);
+    ok = types[i]->Read(args[i], out[i], ctx) && ok;
+  }
+  return ok;
+}
+
+// ---- registration steps ----
+
+struct TypeAccess {
+  static void AddField(RecordType& t, FieldInfo f) { t.fields_.push_back(std::move(f)); }
+  static FieldInfo& LastField(RecordType& t) { return t.fields_.back(); }
+  static void AddOp(RecordType& t, OpInfo op) { t.ops_.push_back(std::move(op)); }
+  static void SetBase(RecordType& t, std::type_index base, void* (*toBase)(void*)) {
+    t.base_ = base;
+    t.toBase_ = toBase;
+  }
+  static void AddValue(EnumType& t, std::string name, int64_t value) {
+    t.values_.emplace_back(std::move(name), value);
+  }
+};
+
+RecordType* NewComponentType(std::string_view written, std::type_index type,
+                             std::unique_ptr<Component> (*create)(),
+                             bool (*isInstance)(const Component&), void* (*self)(Component*)) {
+  auto* t = new ComponentType(UnqualifiedName(written), type);
+  t->SetHooks(create, isInstance, self);
+  return t;
+}
+
+RecordType* NewRecordType(std::string_view written, std::type_index type) {
+  return new RecordType(UnqualifiedName(written), type);
+}
+
+EnumType* NewEnumType(std::string_view written, std::type_index type) {
+  return new EnumType(UnqualifiedName(written), type);
+}
+
+void AddType(RecordType* type) {
+  if (auto* component = dynamic_cast<ComponentType*>(type))
+    Registry::Get().Add(std::unique_ptr<ComponentType>(component));
+  else
+    Registry::Get().Add(std::unique_ptr<RecordType>(type));
+}
+
+void AddType(EnumType* type) { Registry::Get().Add(std::unique_ptr<EnumType>(type)); }
+
+void AddField(RecordType& type, FieldInfo field) { TypeAccess::AddField(type, std::move(field)); }
+FieldInfo& LastField(RecordType& type) { return TypeAccess::LastField(type); }
+void AddOp(RecordType& type, OpInfo op) { TypeAccess::AddOp(type, std::move(op)); }
+void SetBase(RecordType& type, std::type_index base, void* (*toBase)(void*)) {
+  TypeAccess::SetBase(type, base, toBase);
+}
+void AddEnumValue(EnumType& type, std::string name, int64_t value) {
+  TypeAccess::AddValue(type, std::move(name), value);
+}
+
 }  // namespace reflect_detail
 
 namespace {
@@ -814,5 +893,61 @@ void Action::Invoke() const {
     }
   }
 }
+
+// ---- builtin value types ----
+
+// A list of flags: std::vector<bool> has no element references to read into.
+template <>
+struct FieldCodec<std::vector<bool>> {
+  using Element = bool;
+  static constexpr FieldKind kind = FieldKind::List;
+  static std::string Name() { return "list of bool"; }
+  static bool Read(const Data& in, std::vector<bool>& out, ReadContext& ctx) {
+    if (!reflect_detail::ExpectArray(in, ctx)) return false;
+    std::vector<bool> values(in.items().size());
+    bool ok = true;
+    for (size_t i = 0; i < values.size(); ++i) {
+      ReadContext::Scope at(ctx, i);
+      bool b = false;
+      ok = FieldCodec<bool>::Read(in.items()[i], b, ctx) && ok;
+      values[i] = b;
+    }
+    if (ok) out = std::move(values);
+    return ok;
+  }
+};
+
+namespace reflect_detail {
+
+template <class T>
+const ValueType* BuiltinValueType() {
+  static const CodecValueType<T> type;
+  return &type;
+}
+
+template const ValueType* BuiltinValueType<bool>();
+template const ValueType* BuiltinValueType<char>();
+template const ValueType* BuiltinValueType<signed char>();
+template const ValueType* BuiltinValueType<unsigned char>();
+template const ValueType* BuiltinValueType<short>();
+template const ValueType* BuiltinValueType<unsigned short>();
+template const ValueType* BuiltinValueType<int>();
+template const ValueType* BuiltinValueType<unsigned>();
+template const ValueType* BuiltinValueType<long>();
+template const ValueType* BuiltinValueType<unsigned long>();
+template const ValueType* BuiltinValueType<long long>();
+template const ValueType* BuiltinValueType<unsigned long long>();
+template const ValueType* BuiltinValueType<float>();
+template const ValueType* BuiltinValueType<double>();
+template const ValueType* BuiltinValueType<std::string>();
+template const ValueType* BuiltinValueType<Vec2>();
+template const ValueType* BuiltinValueType<Vec3>();
+template const ValueType* BuiltinValueType<Color>();
+template const ValueType* BuiltinValueType<ObjectRef>();
+template const ValueType* BuiltinValueType<const Template*>();
+template const ValueType* BuiltinValueType<Action>();
+template const ValueType* BuiltinValueType<std::vector<bool>>();
+
+}  // namespace reflect_detail
 
 }  // namespace pr

@@ -71,7 +71,7 @@ bool PolygonCollider2D::OverlapPoint(Vec2 worldPoint) const {
 }  // namespace pr
 
 // ---- scene data ----
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 
 namespace pr {
 

@@ -9,7 +9,7 @@
 
 #include "platform/render/camera.h"
 #include "platform/base/log.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/device/screen.h"
 #include "platform/render/sorting.h"
 #include "platform/render/texture.h"

@@ -6,7 +6,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/base/log.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/render/texture.h"
 
 namespace pr {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/render/raster.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 
 namespace pr {
 

@@ -8,7 +8,7 @@
 
 #include "platform/render/camera.h"
 #include "platform/core/engine.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/device/screen.h"
 #include "platform/render/texture.h"
 #include "platform/ui/layout.h"

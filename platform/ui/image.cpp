@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/render/raster.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 
 namespace pr {
 

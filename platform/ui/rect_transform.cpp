@@ -6,7 +6,7 @@
 
 #include "platform/ui/canvas.h"
 #include "platform/core/engine.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 
 namespace pr {
 

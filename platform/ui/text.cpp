@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "platform/base/log.h"
-#include "platform/data/reflect.h"
+#include "platform/data/register.h"
 #include "platform/render/texture.h"
 
 namespace pr {
