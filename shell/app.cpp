@@ -21,6 +21,7 @@
 #include "platform/data/resources.h"
 #include "platform/data/scene_manager.h"
 #include "platform/device/screen.h"
+#include "platform/device/storage.h"
 #include "platform/ui/events.h"
 
 #ifdef __EMSCRIPTEN__
@@ -75,6 +76,8 @@ bool App::Init(const Options& options) {
     return false;
   }
   ownsSdl_ = true;
+  // A save cut short by a crash leaves its temporary file behind.
+  RemoveStaleTempFiles(DataPath());
 
   const std::string assets = FindAssetRoot();
   Resources::SetAssetRoot(assets);
@@ -124,11 +127,21 @@ bool App::Init(const Options& options) {
   }
   Audio::Attach(*engine_);
 
-  if (!options_.recordFile.empty())
+  if (!options_.recordFile.empty()) {
     recorder_ = std::make_unique<InputRecorder>(*input_, options_.recordFile);
+    if (!recorder_->ok()) {
+      std::fprintf(stderr, "playroom: cannot record to %s (see the log)\n",
+                   options_.recordFile.c_str());
+      return false;
+    }
+  }
   if (!options_.replayFile.empty()) {
     replayer_ = std::make_unique<InputReplayer>(*input_, options_.replayFile);
-    if (!replayer_->ok()) return false;
+    if (!replayer_->ok()) {
+      std::fprintf(stderr, "playroom: cannot replay %s: %s\n", options_.replayFile.c_str(),
+                   replayer_->error().c_str());
+      return false;
+    }
   }
 
   if (options_.monkey > 0) monkey_ = std::make_unique<Monkey>(options_.monkey);
@@ -175,10 +188,12 @@ void App::TakeDueScreenshots() {
   for (size_t i = 0; i < options_.screenshots.size(); ++i) {
     if (shotTaken_[i] || now + 1e-6 < options_.screenshots[i].time) continue;
     shotTaken_[i] = true;
-    if (render_->SaveScreenshot(options_.screenshots[i].file))
+    if (render_->SaveScreenshot(options_.screenshots[i].file)) {
       Log("Screenshot saved: " + options_.screenshots[i].file);
-    else
+    } else {
       LogError("could not save the screenshot " + options_.screenshots[i].file);
+      status_ = 1;
+    }
   }
 }
 
@@ -239,6 +254,7 @@ int App::Run() {
         }
         if (more) return;
         app.Shutdown();
+        app.FinishOutputs();
         emscripten_cancel_main_loop();
         Log("web: the game ended with status " + std::to_string(app.status_));
         EM_ASM({ Module.playroomExit = $0; }, app.status_);
@@ -252,9 +268,23 @@ int App::Run() {
   while (Frame()) {
   }
   Shutdown();
-  return status_;
+  return FinishOutputs();
 }
 #endif
+
+int App::FinishOutputs() {
+  // What was asked to be written and was not is a failed run.
+  if (recorder_ && !recorder_->Close()) {
+    std::fprintf(stderr, "playroom: the recording %s is incomplete (see the log)\n",
+                 options_.recordFile.c_str());
+    status_ = 1;
+  }
+  if (LogFileFailed()) {
+    std::fprintf(stderr, "playroom: the log file %s is incomplete\n", options_.logFile.c_str());
+    status_ = 1;
+  }
+  return status_;
+}
 
 void App::Shutdown() {
   if (shutDown_ || !engine_) return;

@@ -39,6 +39,9 @@ class App {
   int Run();
   // Tells every live component the app quits (the settings are saved).
   void Shutdown();
+  // Closes the recording and checks the log file; the exit status, 1 when either lost lines
+  // (a full disk) or a screenshot could not be written.
+  int FinishOutputs();
 
   Engine& engine() { return *engine_; }
   // The bot, when the options ask for one.

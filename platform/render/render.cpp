@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <unordered_map>
 
 #include "platform/render/camera.h"
 #include "platform/base/log.h"
 #include "platform/data/register.h"
 #include "platform/device/screen.h"
+#include "platform/render/png_write.h"
 #include "platform/render/sorting.h"
 #include "platform/render/texture.h"
 
@@ -842,13 +844,20 @@ bool RenderSystem::SaveScreenshot(const std::string& path) {
   DrawFrame();
   std::vector<uint32_t> pixels;
   int w = 0, h = 0;
-  const bool read = ReadPixels(pixels, w, h);
+  bool read = false;
+  try {
+    read = ReadPixels(pixels, w, h);
+  } catch (const std::bad_alloc&) {
+    LogError("[render] out of memory for the screenshot '" + path + "'");
+  }
   if (window_) SDL_RenderPresent(renderer_);
   if (!read) return false;
   SDL_Surface* s =
       SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-  const bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
-  if (!ok) LogError("[render] cannot write screenshot '" + path + "': " + SDL_GetError());
+  // Encoded in memory and written with every write checked: a full disk is a failure.
+  std::string why = s ? "" : SDL_GetError();
+  const bool ok = s && SavePngChecked(s, path, why);
+  if (!ok) LogError("[render] cannot write screenshot '" + path + "': " + why);
   if (s) SDL_FreeSurface(s);
   return ok;
 }

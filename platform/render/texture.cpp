@@ -7,9 +7,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "platform/base/log.h"
 #include "platform/data/resources.h"
+#include "platform/render/art_check.h"
 
 namespace pr {
 
@@ -75,7 +77,7 @@ std::string_view Attribute(std::string_view tag, std::string_view name) {
 
 // A length attribute in pixels at 96 dpi; false for percentages and unknown units.
 bool ParseLength(std::string_view v, float& out) {
-  if (!ParseNumber(v, out) || !(out > 0)) return false;
+  if (!ParseNumber(v, out) || !(out > 0) || !std::isfinite(out)) return false;
   while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
   if (v.empty() || v == "px") return true;
   if (v == "pt")
@@ -108,7 +110,7 @@ bool SvgNaturalSize(std::string_view text, Vec2& out) {
   std::string_view vb = Attribute(tag, "viewBox");
   bool hasBox = true;
   for (float& v : box) hasBox = hasBox && ParseNumber(vb, v);
-  hasBox = hasBox && box[2] > 0 && box[3] > 0;
+  hasBox = hasBox && box[2] > 0 && box[3] > 0 && std::isfinite(box[2]) && std::isfinite(box[3]);
   if (hasW && hasH) {
     out = {w, h};
   } else if (hasBox) {
@@ -121,7 +123,7 @@ bool SvgNaturalSize(std::string_view text, Vec2& out) {
   } else {
     return false;
   }
-  return true;
+  return std::isfinite(out.x) && std::isfinite(out.y) && out.x > 0 && out.y > 0;
 }
 
 SDL_Surface* ToArgb(SDL_Surface* s) {
@@ -132,11 +134,13 @@ SDL_Surface* ToArgb(SDL_Surface* s) {
   return converted;
 }
 
-// An SVG document rasterised `height` pixels high (zero: its natural size).
+// An SVG document rasterised `height` pixels high (zero: its natural size), and never wider
+// than the largest raster (a very wide document gets fewer rows instead).
 SDL_Surface* RasteriseSvg(const std::string& bytes, int height) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return nullptr;
-  SDL_Surface* s = height > 0 ? IMG_LoadSizedSVG_RW(rw, 0, height) : IMG_LoadSVG_RW(rw);
+  SDL_Surface* s =
+      height > 0 ? IMG_LoadSizedSVG_RW(rw, raster::kMaxEdge, height) : IMG_LoadSVG_RW(rw);
   SDL_RWclose(rw);
   return s;
 }
@@ -227,7 +231,14 @@ std::unique_ptr<Texture> Texture::Tinted(SDL_Renderer* renderer, const Texture& 
     return (((p >> 24) * a >> 8) << 24) | ((((p >> 16) & 0xff) * r >> 8) << 16) |
            ((((p >> 8) & 0xff) * g >> 8) << 8) | ((p & 0xff) * b >> 8);
   };
-  t->pixels_.resize(source.pixels_.size());
+  try {
+    t->pixels_.resize(source.pixels_.size());
+  } catch (const std::bad_alloc&) {
+    // Not uploaded, so not valid: the draw is left out.
+    LogError("[render] out of memory for a tinted copy of a texture; it is left out");
+    t->pixels_.clear();
+    return t;
+  }
   for (size_t i = 0; i < source.pixels_.size(); ++i) t->pixels_[i] = mul(source.pixels_[i]);
   // The alpha is only scaled: where it is and where it is empty stays.
   t->layout_ = source.layout_;
@@ -290,29 +301,21 @@ TextureCache::ArtFile* TextureCache::LoadArt(const std::string& path) {
     failed_.insert(path);
     return nullptr;
   };
-  const std::string resolved = Resolve(path);
-  SDL_RWops* rw = SDL_RWFromFile(resolved.c_str(), "rb");
-  if (!rw) return fail(SDL_GetError());
-  size_t size = 0;
-  void* data = SDL_LoadFile_RW(rw, &size, 1);
-  if (!data) return fail(SDL_GetError());
   auto art = std::make_unique<ArtFile>();
-  art->bytes.assign(static_cast<const char*>(data), size);
-  SDL_free(data);
+  std::string why;
+  if (!ReadArtFile(Resolve(path), art->bytes, why)) return fail(why);
   const bool hasSvgElement = art->bytes.find("<svg") != std::string::npos;
   art->svg = EndsWithNoCase(path, ".svg") || hasSvgElement;
   if (art->svg) {
-    // (SDL_image leaks the parse of a document without an svg element.)
-    if (!hasSvgElement) return fail("not an SVG document");
+    // (SDL_image leaks the parse of a document without an svg element, and takes a cut or
+    // corrupted one without a word.)
+    if (!CheckSvgDocument(art->bytes, why)) return fail(why);
+    // Rasterising at the natural size could ask for any size: the size must be written.
+    if (!SvgNaturalSize(art->bytes, art->natural))
+      return fail("no width and height or viewBox on the svg element");
     // A small raster checks that the whole document parses.
     SDL_Surface* probe = RasteriseSvg(art->bytes, 4);
     if (!probe) return fail(std::string("not a readable SVG: ") + SDL_GetError());
-    if (!SvgNaturalSize(art->bytes, art->natural)) {
-      SDL_Surface* full = RasteriseSvg(art->bytes, 0);
-      art->natural = full ? Vec2{static_cast<float>(full->w), static_cast<float>(full->h)}
-                          : Vec2{static_cast<float>(probe->w), static_cast<float>(probe->h)};
-      if (full) SDL_FreeSurface(full);
-    }
     SDL_FreeSurface(probe);
   } else {
     SDL_Surface* s = ToArgb(
@@ -350,6 +353,17 @@ const Texture* TextureCache::Art(const std::string& path, int pixelHeight, float
     Texture* t = art->rasters.front().texture.get();
     t->lastUsed_ = frame_;
     return t;
+  }
+  // Every raster within the limits; a zero size draws nothing.
+  if (const double wide = pixelWidth > 0 ? pixelWidth
+                                         : static_cast<double>(art->natural.x) * pixelHeight /
+                                               static_cast<double>(art->natural.y);
+      !raster::WithinLimits(wide, pixelHeight, maxSize_ - 2 * Texture::kBorder)) {
+    const raster::RasterSize fit = raster::FitRasterSize(wide, pixelHeight, "art '" + path + "'",
+                                                         maxSize_ - 2 * Texture::kBorder);
+    if (fit.empty()) return nullptr;
+    pixelHeight = fit.h;
+    if (pixelWidth > 0) pixelWidth = fit.w;
   }
   const int side = maxSize_ - 2 * Texture::kBorder;
   if (pixelWidth > 0) {
@@ -425,24 +439,36 @@ std::unique_ptr<Texture> TextureCache::Rasterise(ArtFile& art, int pixelWidth, i
 std::unique_ptr<Texture> TextureCache::MakeTexture(int width, int height, const uint32_t* argb,
                                                    int pitch) {
   if (width < 1 || height < 1 || !argb) return nullptr;
+  if (!raster::WithinLimits(width, height)) {
+    // Every maker sizes its raster within the limits; this one did not.
+    raster::FitRasterSize(width, height, "a texture");
+    return nullptr;
+  }
   if (pitch <= 0) pitch = width;
   const int b = Texture::kBorder;
   const int fw = width + 2 * b, fh = height + 2 * b;
-  std::vector<uint32_t> px(static_cast<size_t>(fw) * fh);
-  for (int y = 0; y < fh; ++y) {
-    // The border repeats the nearest edge colour with zero alpha, so filtering across the
-    // edge fades the colour out instead of darkening it.
-    const int sy = std::clamp(y - b, 0, height - 1);
-    const uint32_t* src = argb + static_cast<size_t>(sy) * pitch;
-    uint32_t* dst = px.data() + static_cast<size_t>(y) * fw;
-    const bool borderRow = y < b || y >= fh - b;
-    for (int x = 0; x < fw; ++x) {
-      const int sx = std::clamp(x - b, 0, width - 1);
-      const bool border = borderRow || x < b || x >= fw - b;
-      dst[x] = border ? (src[sx] & 0x00ffffffu) : src[sx];
+  // Out of memory, the picture is left out and the app goes on.
+  try {
+    std::vector<uint32_t> px(static_cast<size_t>(fw) * fh);
+    for (int y = 0; y < fh; ++y) {
+      // The border repeats the nearest edge colour with zero alpha, so filtering across the
+      // edge fades the colour out instead of darkening it.
+      const int sy = std::clamp(y - b, 0, height - 1);
+      const uint32_t* src = argb + static_cast<size_t>(sy) * pitch;
+      uint32_t* dst = px.data() + static_cast<size_t>(y) * fw;
+      const bool borderRow = y < b || y >= fh - b;
+      for (int x = 0; x < fw; ++x) {
+        const int sx = std::clamp(x - b, 0, width - 1);
+        const bool border = borderRow || x < b || x >= fw - b;
+        dst[x] = border ? (src[sx] & 0x00ffffffu) : src[sx];
+      }
     }
+    return std::make_unique<Texture>(renderer_, width, height, std::move(px));
+  } catch (const std::bad_alloc&) {
+    LogError("[render] out of memory for a " + std::to_string(width) + " x " +
+             std::to_string(height) + " texture; it is left out");
+    return nullptr;
   }
-  return std::make_unique<Texture>(renderer_, width, height, std::move(px));
 }
 
 TextureId TextureCache::Create(int width, int height, const uint32_t* argb, int pitch) {

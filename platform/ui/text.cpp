@@ -12,6 +12,7 @@
 
 #include "platform/base/log.h"
 #include "platform/data/register.h"
+#include "platform/device/storage.h"
 #include "platform/render/texture.h"
 
 namespace pr {
@@ -54,6 +55,7 @@ std::string ResolveFontFile(const std::string& name) {
 
 namespace {
 constexpr int kMaxFonts = 32;
+constexpr size_t kMaxFontBytes = size_t{64} << 20;  // the largest CJK fonts are about 20 MB
 constexpr int kMaxPixelSize = 1000;
 constexpr int kRunLength = 32;  // characters measured together (kerning stays inside a run)
 constexpr int kSettleFrames = 6;
@@ -75,6 +77,12 @@ class FontCache {
         return e.font;
       }
     if (!Start()) return nullptr;
+    // SDL_ttf reads the file as it draws: a folder or a pipe must not get that far.
+    if (const std::string why = CheckRegularFile(file, kMaxFontBytes); !why.empty()) {
+      failed_.insert(file);
+      LogError("[ui] cannot open font '" + file + "': " + why);
+      return nullptr;
+    }
     TTF_Font* f = TTF_OpenFont(file.c_str(), px);
     if (!f) {
       failed_.insert(file);
