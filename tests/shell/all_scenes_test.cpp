@@ -2,7 +2,7 @@
 // scene in the asset folder (the games), found when the test binary starts, so a new game's
 // scene is covered without touching this file. Each opens without a logged error or
 // warning, runs a few seconds, and survives a short monkey; a game scene's controller also
-// reaches the shell's parts it needs.
+// reaches the shell's parts it needs, and its restart button covers nothing when it shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "framework/game.h"
+#include "platform/core/scene.h"
+#include "platform/input/input.h"
+#include "platform/physics/collider.h"
+#include "platform/render/camera.h"
+#include "platform/ui/controls.h"
 #include "platform/render/particles.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/base/log.h"
@@ -82,13 +87,16 @@ class Problems {
 
 class AllScenesTest : public ::testing::TestWithParam<std::string> {
  protected:
-  static Options Headless(const std::string& scene) {
+  static Options Headless(const std::string& scene, int width = 320, int height = 180) {
     Options o;
     o.headless = true;
-    o.width = 320;  // small: the software renderer draws every frame
-    o.height = 180;
+    o.width = width;  // small: the software renderer draws every frame
+    o.height = height;
     o.scene = scene;
     return o;
+  }
+  static void Run(App& app, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) app.Frame();
   }
   test::TempDataDir dir;
 };
@@ -125,6 +133,71 @@ TEST_P(AllScenesTest, SurvivesAMonkey) {
   EXPECT_LT(frames, 20000);  // ended because the events ran out, not by the limit
   // Taps may meet things on their way out (warnings); nothing may fail.
   EXPECT_EQ(problems.errors, 0) << problems.Joined();
+}
+
+// The celebration brings the restart button in; where it comes to rest it must be wholly on
+// the screen and over no piece a child touches (a collider) and no other button, from the
+// narrowest screen to the widest. A tap on it then plays the game again.
+TEST_P(AllScenesTest, RestartButtonRestsClearOfEverythingAndRestarts) {
+  const std::string& scene = GetParam();
+  const struct {
+    int width, height;
+  } screens[] = {{320, 240}, {384, 240}, {320, 180}, {420, 180}};
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    test::TempDataDir data;
+    Problems problems;
+    Random::Seed(5);
+    App app;
+    ASSERT_TRUE(app.Init(Headless(scene, screen.width, screen.height))) << problems.Joined();
+    Run(app, 1);
+    Game* game = Game::Instance();
+    if (!game) GTEST_SKIP() << scene << " is no game";
+    game->Complete();
+    Run(app, 1);  // the button's move takes 0.75 s; the balloons are still low
+    RectTransform* restart = game->ButtonRestart.get();
+    ASSERT_NE(restart, nullptr);
+    const Rect at = restart->GetScreenRect();
+    EXPECT_GE(at.x, 0);
+    EXPECT_GE(at.y, 0);
+    EXPECT_LE(at.x + at.width, screen.width);
+    EXPECT_LE(at.y + at.height, screen.height);
+
+    std::vector<Collider2D*> colliders;
+    Collider2D::CollectAll(colliders);
+    constexpr int kSteps = 8;
+    for (Collider2D* c : colliders) {
+      if (!c->isActiveAndEnabled()) continue;
+      bool covered = false;
+      for (int i = 0; i <= kSteps && !covered; ++i)
+        for (int j = 0; j <= kSteps && !covered; ++j) {
+          const Vec2 p{at.x + at.width * i / kSteps, at.y + at.height * j / kSteps};
+          const Vec3 world = Camera::Main()->ScreenToWorldPoint({p.x, p.y, 0});
+          covered = c->OverlapPoint({world.x, world.y});
+        }
+      EXPECT_FALSE(covered) << "the restart button covers " << c->gameObject()->Path();
+    }
+    std::vector<Button*> buttons;
+    for (const auto& root : app.engine().activeScene()->roots())
+      root->GetComponentsInChildren(buttons);
+    for (Button* b : buttons) {
+      auto* rect = b->gameObject()->GetComponent<RectTransform>();
+      if (!rect || rect == restart) continue;
+      const Rect overlap = Rect::Intersect(at, rect->GetScreenRect());
+      EXPECT_FALSE(overlap.width > 0 && overlap.height > 0)
+          << "the restart button covers " << b->gameObject()->Path();
+    }
+
+    Ref<Game> played(game);
+    app.input().PointerDown(0, at.center());
+    app.Frame();
+    app.input().PointerUp(0, at.center());
+    Run(app, 4);
+    EXPECT_EQ(played.get(), nullptr);  // the scene was loaded again
+    EXPECT_NE(Game::Instance(), nullptr);
+    EXPECT_EQ(app.scenes().activeSceneName(), scene);
+    EXPECT_EQ(problems.errors, 0) << problems.Joined();
+  }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
