@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/render/camera.h"
 #include "platform/data/register.h"
@@ -35,6 +36,88 @@ bool ShapeCircle(const SceneObject& o, Vec2& centre, float& radius) {
   centre = {p.x, p.y};
   radius = 0.5f * std::min(look->size.x * std::abs(sc.x), look->size.y * std::abs(sc.y));
   return true;
+}
+
+// One shape as drawn this frame, in SDL pixels (y down).
+struct ShapeDraw {
+  const Texture* texture = nullptr;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the quad
+  float cx = 0, cy = 0, r = 0;           // the circle cut out of it
+  uint32_t tint = 0xffffffffu;            // ARGB
+};
+
+uint64_t Mix(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+
+uint64_t Bits(float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+
+uint32_t Blend(uint32_t dst, uint32_t src, uint32_t a) {
+  const uint32_t na = 255 - a;
+  const uint32_t rb = ((src & 0xff00ffu) * a + (dst & 0xff00ffu) * na + 0x800080u) >> 8;
+  const uint32_t g = ((src & 0x00ff00u) * a + (dst & 0x00ff00u) * na + 0x008000u) >> 8;
+  return 0xff000000u | (rb & 0xff00ffu) | (g & 0x00ff00u);
+}
+
+uint32_t Modulate(uint32_t p, uint32_t tint) {
+  if (tint == 0xffffffffu) return p;
+  auto mul = [](uint32_t a, uint32_t b) { return (a * b + 127) / 255; };
+  return (mul(p >> 24, tint >> 24) << 24) | (mul((p >> 16) & 255, (tint >> 16) & 255) << 16) |
+         (mul((p >> 8) & 255, (tint >> 8) & 255) << 8) | mul(p & 255, tint & 255);
+}
+
+// Draws the shapes back to front straight into the target's pixels, each sampled nearest
+// texel from its raster, outside its cut circle only: a few milliseconds a frame where the
+// software renderer would blend large triangles through scratch surfaces.
+void DrawShapesOnCpu(const std::vector<ShapeDraw>& shapes, const RenderContext::CpuTarget& t) {
+  // Where in a pixel its texel is taken: its corner, as SDL's software triangles do.
+  constexpr float kSampleAt = 0.0f;
+  std::vector<int> columns;
+  for (const ShapeDraw& s : shapes) {
+    const raster::ImageView img = s.texture->image();
+    const int tw = s.texture->width(), th = s.texture->height();
+    const float qw = s.x1 - s.x0, qh = s.y1 - s.y0;
+    if (!(qw > 0) || !(qh > 0)) continue;
+    // Pixels whose centre lies in the quad.
+    const int px0 = std::max(0, static_cast<int>(std::ceil(s.x0 - 0.5f)));
+    const int px1 = std::min(t.width, static_cast<int>(std::ceil(s.x1 - 0.5f)));
+    const int py0 = std::max(0, static_cast<int>(std::ceil(s.y0 - 0.5f)));
+    const int py1 = std::min(t.height, static_cast<int>(std::ceil(s.y1 - 0.5f)));
+    if (px1 <= px0 || py1 <= py0) continue;
+    columns.resize(static_cast<size_t>(px1 - px0));
+    for (int x = px0; x < px1; ++x) {
+      const int u = static_cast<int>((static_cast<float>(x) + kSampleAt - s.x0) / qw * tw);
+      columns[static_cast<size_t>(x - px0)] = Texture::kBorder + std::clamp(u, 0, tw - 1);
+    }
+    for (int y = py0; y < py1; ++y) {
+      const int v = std::clamp(
+          static_cast<int>((static_cast<float>(y) + kSampleAt - s.y0) / qh * th), 0, th - 1);
+      const uint32_t* src = img.pixels + static_cast<size_t>(v + Texture::kBorder) * img.pitch;
+      uint32_t* dst = t.pixels + static_cast<size_t>(y) * t.pitch;
+      // The cut: pixels whose centre is inside the circle stay as they are.
+      int cutBegin = px1, cutEnd = px1;
+      const float dy = static_cast<float>(y) + 0.5f - s.cy;
+      if (dy * dy < s.r * s.r) {
+        const float half = std::sqrt(s.r * s.r - dy * dy);
+        cutBegin = std::clamp(static_cast<int>(std::ceil(s.cx - half - 0.5f)), px0, px1);
+        cutEnd = std::clamp(static_cast<int>(std::floor(s.cx + half - 0.5f)) + 1, cutBegin, px1);
+      }
+      auto span = [&](int from, int to) {
+        for (int x = from; x < to; ++x) {
+          const uint32_t p = Modulate(src[columns[static_cast<size_t>(x - px0)]], s.tint);
+          const uint32_t a = p >> 24;
+          if (a == 255)
+            dst[x] = p;
+          else if (a)
+            dst[x] = Blend(dst[x], p, a);
+        }
+      };
+      span(px0, cutBegin);
+      span(cutEnd, px1);
+    }
+  }
 }
 
 }  // namespace
@@ -116,7 +199,18 @@ void DrawIris(RenderContext& ctx, const std::vector<ObjectRef>& shapes) {
   constexpr float kInscribed = 0.66f;  // inner radius of the wavy shapes, as a share of half their size
   std::vector<Vec2> positions, uvs;
   std::vector<int> indices;
-  std::vector<Vertex> vertices;
+  struct Triangles {
+    const Texture* texture;
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
+  };
+  std::vector<Triangles> triangles;
+  // On a software target the shapes are drawn on the CPU; elsewhere as triangles.
+  std::vector<ShapeDraw> cpu;
+  uint64_t identity = 0x1415;
+  bool onCpu = true;
+  const Affine2 toPixels = Affine2{1, 0, 0, -1, 0, static_cast<float>(ctx.height())} *
+                           ctx.ToScreen(Space::World);
   for (size_t i = shapes.size(); i-- > 1;) {
     SceneObject* o = shapes[i].get();
     if (!o || !o->activeInHierarchy()) continue;
@@ -130,6 +224,8 @@ void DrawIris(RenderContext& ctx, const std::vector<ObjectRef>& shapes) {
     const float wantPx = look->size.y * std::abs(scale.y) * ctx.pixelsPerUnit();
     int px = 64;
     while (px < 1024 && px < wantPx) px *= 2;
+    // Rasterised once per size: the iris comes back with every change of scene.
+    ctx.textures().KeepArt(look->sprite);
     const Texture* t = ctx.textures().Art(look->sprite, px, 0.01f);
     if (!t) continue;
     const Affine2 toLocal = xf.Inverse();
@@ -148,6 +244,36 @@ void DrawIris(RenderContext& ctx, const std::vector<ObjectRef>& shapes) {
       }
     }
     const Vec2 c = toLocal.Apply(cutCentre);
+    if (onCpu) {
+      // Upright shapes only (the iris scales and moves them); anything else takes triangles.
+      const Affine2 m = toPixels * xf;
+      if (std::fabs(m.b) > 1e-4f * std::fabs(m.d) || std::fabs(m.c) > 1e-4f * std::fabs(m.a) ||
+          !(m.a > 0) || !(m.d < 0)) {
+        onCpu = false;
+      } else {
+        ShapeDraw d;
+        d.texture = t;
+        const Vec2 a = m.Apply({-look->size.x / 2, look->size.y / 2});
+        const Vec2 b = m.Apply({look->size.x / 2, -look->size.y / 2});
+        d.x0 = a.x;
+        d.y0 = a.y;
+        d.x1 = b.x;
+        d.y1 = b.y;
+        const Vec2 cc = toPixels.Apply(cutCentre);
+        d.cx = cc.x;
+        d.cy = cc.y;
+        d.r = cutRadius * ctx.pixelsPerUnit();
+        auto byte = [](float v) {
+          return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+        };
+        d.tint = (byte(look->color.a) << 24) | (byte(look->color.r) << 16) |
+                 (byte(look->color.g) << 8) | byte(look->color.b);
+        identity = Mix(identity, t->serial());
+        for (float v : {d.x0, d.y0, d.x1, d.y1, d.cx, d.cy, d.r}) identity = Mix(identity, Bits(v));
+        identity = Mix(identity, d.tint);
+        cpu.push_back(d);
+      }
+    }
     // The visible part: the view (a little larger) in the shape's own units.
     Vec2 lo{-1e30f, -1e30f}, hi{1e30f, 1e30f};
     if (const Camera* cam = ctx.camera()) {
@@ -164,11 +290,18 @@ void DrawIris(RenderContext& ctx, const std::vector<ObjectRef>& shapes) {
     }
     HoledQuad(look->size, lo, hi, c, cutRadius / uniform, positions, uvs, indices);
     if (indices.empty()) continue;
-    vertices.resize(positions.size());
+    Triangles& tri = triangles.emplace_back();
+    tri.texture = t;
+    tri.indices = indices;
+    tri.vertices.resize(positions.size());
     for (size_t k = 0; k < positions.size(); ++k)
-      vertices[k] = Vertex{xf.Apply(positions[k]), look->color, uvs[k]};
-    ctx.DrawTriangles(t, vertices, indices, Space::World);
+      tri.vertices[k] = Vertex{xf.Apply(positions[k]), look->color, uvs[k]};
   }
+  if (onCpu && !cpu.empty() &&
+      ctx.DrawOnCpu(identity, [cpu](const RenderContext::CpuTarget& t) { DrawShapesOnCpu(cpu, t); }))
+    return;
+  for (const Triangles& tri : triangles)
+    ctx.DrawTriangles(tri.texture, tri.vertices, tri.indices, Space::World);
 }
 
 PR_REGISTER_COMPONENT(IrisShape) {

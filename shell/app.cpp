@@ -2,13 +2,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "shell/autoplay.h"
+#include "shell/frame_stats.h"
 #include "shell/monkey.h"
 #include "platform/audio/audio.h"
 #include "platform/device/device.h"
@@ -106,9 +109,20 @@ bool App::Init(const Options& options) {
     });
   render_ = std::make_unique<RenderSystem>(*engine_);
   render_->SetArtRoot(assets + "/art");
+  // The renderer: the option, else $PLAYROOM_RENDERER, else chosen for the machine.
+  std::string rendererName = options_.renderer;
+  if (const char* env = std::getenv("PLAYROOM_RENDERER"); rendererName.empty() && env && *env)
+    rendererName = env;
+  const std::optional<RendererChoice> choice =
+      ParseRendererChoice(rendererName.empty() ? "auto" : rendererName);
+  if (!choice) {
+    std::fprintf(stderr, "playroom: unknown renderer '%s' (auto, software or accelerated)\n",
+                 rendererName.c_str());
+    return false;
+  }
   const bool drawn = options_.headless
                          ? render_->InitHeadless(options_.width, options_.height)
-                         : render_->InitWindow("Playroom", options_.width, options_.height);
+                         : render_->InitWindow("Playroom", options_.width, options_.height, *choice);
   if (!drawn) {
     std::fprintf(stderr, "playroom: could not open the %s\n",
                  options_.headless ? "off-screen surface" : "window");
@@ -145,6 +159,14 @@ bool App::Init(const Options& options) {
   }
 
   if (options_.monkey > 0) monkey_ = std::make_unique<Monkey>(options_.monkey);
+  if (!options_.frameStatsFile.empty()) {
+    frameStats_ = std::make_unique<FrameStatsLog>(options_.frameStatsFile);
+    if (!frameStats_->ok()) {
+      std::fprintf(stderr, "playroom: cannot write the frame statistics to %s\n",
+                   options_.frameStatsFile.c_str());
+      return false;
+    }
+  }
 
   scenes_ = std::make_unique<SceneManager>(*engine_);
   // Fixed-step runs must not depend on how fast a reader thread is.
@@ -200,11 +222,13 @@ void App::TakeDueScreenshots() {
 bool App::Frame() {
   if (monkey_) monkey_->Step(*input_, render_->width(), render_->height());
   if (autoplay_) autoplay_->Step();
+  using Clock = RealTimeDriver::Clock;
+  FrameStatsLog::Frame stats;
+  Clock::time_point started = Clock::now();
   if (options_.headless) {
     engine_->Frame(kFixedStep);
   } else {
     // Real time: sleep to the frame rate, then step by the measured time.
-    using Clock = RealTimeDriver::Clock;
     PumpEvents();
     const auto wait =
         RealTimeDriver::TimeToNextFrame(last_, Clock::now(), engine_->time().targetFrameRate);
@@ -215,8 +239,21 @@ bool App::Frame() {
     (void)wait;
 #endif
     const Clock::time_point now = Clock::now();
+    stats.waitMs = std::chrono::duration<double, std::milli>(now - started).count();
+    started = now;
     engine_->Frame(std::chrono::duration<float>(now - last_).count());
     last_ = now;
+  }
+  if (frameStats_) {
+    const RenderSystem::FrameTimes& times = render_->lastFrame();
+    const double total = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    stats.index = engine_->time().frameCount;
+    stats.time = engine_->time().time;
+    stats.drawMs = times.drawSeconds * 1000;
+    stats.presentMs = times.presentSeconds * 1000;
+    stats.updateMs = std::max(0.0, total - stats.drawMs - stats.presentMs);
+    stats.drawn = times.drawn;
+    frameStats_->Add(stats);
   }
   TakeDueScreenshots();
   if (autoplay_ && autoplay_->done()) {

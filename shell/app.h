@@ -21,6 +21,7 @@ class InputRecorder;
 class InputReplayer;
 class Monkey;
 class Autoplay;
+class FrameStatsLog;
 
 class App {
  public:
@@ -69,6 +70,7 @@ class App {
   std::unique_ptr<InputReplayer> replayer_;
   std::unique_ptr<Monkey> monkey_;
   std::unique_ptr<Autoplay> autoplay_;
+  std::unique_ptr<FrameStatsLog> frameStats_;
   int status_ = 0;
   std::vector<bool> shotTaken_;
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -43,6 +44,9 @@ const char* OptionsHelp() {
          "  --size WxH            window or surface size in pixels (default 1280x720)\n"
          "  --data-dir DIR        keep settings and preferences in DIR\n"
          "  --log-file FILE       also write the log to FILE\n"
+         "  --frame-stats FILE    write each frame's update, draw and present times to FILE\n"
+         "  --renderer KIND       auto (default), software or accelerated; also the\n"
+         "                        environment variable PLAYROOM_RENDERER\n"
          "  --scene NAME          open the scene NAME directly\n"
          "  --seconds S           quit after S seconds of game time\n"
          "  --screenshot T:FILE   save a PNG of the frame at game time T (repeatable)\n"
@@ -81,6 +85,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.logFile) || o.logFile.empty()) return fail("--log-file needs a file");
     } else if (a == "--scene") {
       if (!value(o.scene) || o.scene.empty()) return fail("--scene needs a scene name");
+    } else if (a == "--frame-stats") {
+      if (!value(o.frameStatsFile) || o.frameStatsFile.empty())
+        return fail("--frame-stats needs a file");
+    } else if (a == "--renderer") {
+      if (!value(o.renderer) ||
+          (o.renderer != "auto" && o.renderer != "software" && o.renderer != "accelerated"))
+        return fail("--renderer needs auto, software or accelerated");
     } else if (a == "--seconds") {
       double s = 0;
       if (!value(v) || !ParseDouble(v, s) || s < 0) return fail("--seconds needs a number >= 0");

@@ -16,6 +16,10 @@ struct Options {
   int width = 1280, height = 720;
   std::string dataDir;
   std::string logFile;
+  // Per-frame times (update, draw, present, drawn or not), one line a frame.
+  std::string frameStatsFile;
+  // "auto", "software" or "accelerated"; empty: $PLAYROOM_RENDERER, else auto.
+  std::string renderer;
   std::string scene;
   std::optional<double> seconds;
   std::vector<Screenshot> screenshots;

@@ -4,7 +4,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <unordered_map>
 
@@ -46,6 +49,21 @@ uint64_t Mix(uint64_t h, uint64_t v) {
 
 int64_t Quantise(float v, float steps) { return std::llround(static_cast<double>(v) * steps); }
 
+uint64_t Bits(float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+
+uint64_t MixRect(uint64_t h, const SDL_Rect& r) {
+  for (int v : {r.x, r.y, r.w, r.h}) h = Mix(h, static_cast<uint64_t>(static_cast<int64_t>(v)));
+  return h;
+}
+
+uint64_t MixColor(uint64_t h, SDL_Color c) {
+  return Mix(h, (uint64_t{c.r} << 24) | (uint64_t{c.g} << 16) | (uint64_t{c.b} << 8) | c.a);
+}
+
 bool Finite(const Affine2& m) {
   return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
          std::isfinite(m.tx) && std::isfinite(m.ty);
@@ -53,11 +71,6 @@ bool Finite(const Affine2& m) {
 
 Affine2 Translation(float x, float y) { return {1, 0, 0, 1, x, y}; }
 
-void ApplyTint(SDL_Texture* t, Color tint, SDL_BlendMode blend) {
-  SDL_SetTextureColorMod(t, Byte(tint.r), Byte(tint.g), Byte(tint.b));
-  SDL_SetTextureAlphaMod(t, Byte(tint.a));
-  SDL_SetTextureBlendMode(t, blend);
-}
 
 // Linear terms are kept to 1/65536, translations to 1/8 pixel.
 constexpr float kLinearSteps = 65536.0f;
@@ -83,6 +96,23 @@ Renderer::~Renderer() { render_detail::RemoveRenderer(this); }
 
 // ---- composites: CPU-resampled draws, cached while their inputs stay the same ----
 
+// What the frame draws onto the target, recorded while the renderers draw and issued to
+// SDL afterwards (or not at all when it is what the screen shows already).
+struct RenderContext::Command {
+  enum Kind : uint8_t { Clear, Copy, CopyEx, Geometry, Clip, Cpu } kind = Clear;
+  SDL_Texture* texture = nullptr;
+  SDL_Rect src{}, dst{};
+  SDL_FRect dstF{};
+  double angle = 0;
+  int flip = 0;
+  SDL_Color color{};
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  bool on = false;       // Clip: a clip rectangle is set (dst)
+  bool floatDst = false;  // CopyEx: dstF instead of dst
+  size_t vertexBegin = 0, vertexCount = 0, indexBegin = 0, indexCount = 0;
+  size_t cpuDraw = 0;  // Cpu: index into the frame's CPU drawings
+};
+
 struct RenderContext::Composites {
   struct Key {
     uint64_t serial = 0;
@@ -106,6 +136,7 @@ struct RenderContext::Composites {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
     uint64_t lastUsed = 0;
+    uint64_t version = 0;  // changes whenever the pixels do
     raster::AlphaLayout layout;
     // The layout is found on the first reuse (most fresh composites of a moving sprite are
     // one-offs); the pixels wait for it.
@@ -123,6 +154,13 @@ struct RenderContext::Composites {
     uint64_t lastUsed = 0;
   };
   std::unordered_map<uint64_t, TintedEntry> tinted;
+
+  std::vector<Command> commands;
+  std::vector<std::function<void(const CpuTarget&)>> cpuDraws;
+  std::vector<SDL_Vertex> commandVertices;
+  std::vector<int> commandIndices;
+  uint64_t signature = 0;
+  uint64_t nextVersion = 1;
 
   ~Composites() { Clear(); }
   void Clear() {
@@ -183,6 +221,20 @@ void RenderContext::Begin(SDL_Renderer* renderer, TextureCache* textures, int wi
   ppu_ = static_cast<float>(height) / (2 * half);
   stats_ = {};
   ClearMasks();
+  Composites& k = *composites_;
+  k.commands.clear();
+  k.cpuDraws.clear();
+  k.commandVertices.clear();
+  k.commandIndices.clear();
+  k.signature = Mix(Mix(0x5eed, static_cast<uint64_t>(width)), static_cast<uint64_t>(height));
+}
+
+void RenderContext::Clear(Color background) {
+  Command c;
+  c.kind = Command::Clear;
+  c.color = SdlColor(background);
+  c.color.a = 255;
+  Emit(c, 0);
 }
 
 void RenderContext::End() { ClearMasks(); }
@@ -355,8 +407,8 @@ void RenderContext::DrawTexture(const Texture* texture, const Affine2& transform
 // A texel-for-texel draw in pieces: nothing where the texture is empty, a copy where it is
 // solid, blending only around that (the software renderer blends slowly).
 // (dstX, dstY) is where image point (0, 0) lands.
-void RenderContext::BlitLayout(SDL_Texture* texture, const raster::AlphaLayout& layout, int dstX,
-                               int dstY, Color tint) {
+void RenderContext::BlitLayout(SDL_Texture* texture, uint64_t identity,
+                               const raster::AlphaLayout& layout, int dstX, int dstY, Color tint) {
   const raster::IntRect& v = layout.visible;
   if (v.w <= 0 || v.h <= 0) return;
   const bool plain = tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1;
@@ -364,8 +416,7 @@ void RenderContext::BlitLayout(SDL_Texture* texture, const raster::AlphaLayout& 
     if (r.w <= 0 || r.h <= 0) return;
     const SDL_Rect s{r.x, r.y, r.w, r.h};
     const SDL_Rect d{dstX + r.x, dstY + r.y, r.w, r.h};
-    ApplyTint(texture, tint, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_RenderCopy(renderer_, texture, &s, &d);
+    EmitCopy(texture, identity, s, d, tint, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   };
   const raster::IntRect& c = layout.core;
   if (c.w <= 0 || c.h <= 0) {
@@ -419,7 +470,8 @@ void RenderContext::DrawAxisAligned(const Texture& t, const Affine2& m, const ra
   }
   const bool flipped = flipH || flipV;
   if (fullContent && !flipped && dst.w == src.w && dst.h == src.h) {
-    BlitLayout(t.sdl(), t.layout(), dst.x - Texture::kBorder, dst.y - Texture::kBorder, tint);
+    BlitLayout(t.sdl(), t.serial(), t.layout(), dst.x - Texture::kBorder,
+               dst.y - Texture::kBorder, tint);
     return;
   }
   // The software renderer stretches slowly: a shrunk draw of a whole texture that stays put is
@@ -438,12 +490,19 @@ void RenderContext::DrawAxisAligned(const Texture& t, const Affine2& m, const ra
   }
   const SDL_Rect s{src.x + Texture::kBorder, src.y + Texture::kBorder, src.w, src.h};
   const bool copy = t.opaque() && tint.a >= 1 && !flipped;
-  ApplyTint(t.sdl(), tint, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  const SDL_BlendMode blend = copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
   if (!flipped) {
-    SDL_RenderCopy(renderer_, t.sdl(), &s, &dst);
+    EmitCopy(t.sdl(), t.serial(), s, dst, tint, blend);
   } else {
-    const int flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
-    SDL_RenderCopyEx(renderer_, t.sdl(), &s, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    Command c;
+    c.kind = Command::CopyEx;
+    c.texture = t.sdl();
+    c.src = s;
+    c.dst = dst;
+    c.flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
+    c.color = SdlColor(tint);
+    c.blend = blend;
+    Emit(c, t.serial());
   }
 }
 
@@ -470,9 +529,16 @@ void RenderContext::DrawRotated(const Texture& t, const Affine2& m, const raster
     dh = lv * static_cast<float>(s.h) / h;
   }
   const SDL_FRect d{c.x - dw * 0.5f, c.y - dh * 0.5f, dw, dh};
-  ApplyTint(t.sdl(), tint, SDL_BLENDMODE_BLEND);
-  SDL_RenderCopyExF(renderer_, t.sdl(), &s, &d, angle, nullptr,
-                    mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+  Command cmd;
+  cmd.kind = Command::CopyEx;
+  cmd.texture = t.sdl();
+  cmd.src = s;
+  cmd.dstF = d;
+  cmd.floatDst = true;
+  cmd.angle = angle;
+  cmd.flip = mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+  cmd.color = SdlColor(tint);
+  Emit(cmd, t.serial());
 }
 
 void RenderContext::DrawQuadGeometry(const Texture& t, const Affine2& m, const raster::IntRect& src,
@@ -490,10 +556,7 @@ void RenderContext::DrawQuadGeometry(const Texture& t, const Affine2& m, const r
                                {{p[2].x, p[2].y}, c, {u1, v1}},
                                {{p[3].x, p[3].y}, c, {u0, v1}}};
   const int indices[6] = {0, 1, 2, 0, 2, 3};
-  SDL_SetTextureColorMod(t.sdl(), 255, 255, 255);
-  SDL_SetTextureAlphaMod(t.sdl(), 255);
-  SDL_SetTextureBlendMode(t.sdl(), SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(renderer_, t.sdl(), verts, 4, indices, 6);
+  EmitGeometry(t.sdl(), t.serial(), verts, 4, indices, 6);
 }
 
 bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const raster::IntRect& src,
@@ -579,6 +642,7 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
     SDL_UpdateTexture(e.texture, nullptr, cache.buffer.data(), bw * 4);
     e.layout = {{0, 0, bw, bh}, {}, false};
     e.analysed = false;
+    e.version = cache.nextVersion++;
     e.pixels.swap(cache.buffer);
     ++stats_.composites;
   } else if (!e.analysed) {
@@ -587,7 +651,7 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
     std::vector<uint32_t>().swap(e.pixels);
   }
   e.lastUsed = frame_;
-  BlitLayout(e.texture, e.layout, cx0, cy0, tint);
+  BlitLayout(e.texture, e.version, e.layout, cx0, cy0, tint);
   return true;
 }
 
@@ -615,15 +679,137 @@ void RenderContext::DrawTriangles(const Texture* texture, std::span<const Vertex
   for (int i : indices)
     if (i < 0 || static_cast<size_t>(i) >= vertices.size()) return;
   SDL_Texture* t = texture && texture->valid() ? texture->sdl() : nullptr;
-  if (t) {
-    SDL_SetTextureColorMod(t, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t, 255);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  }
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   ++stats_.draws;
-  SDL_RenderGeometry(renderer_, t, out.data(), static_cast<int>(out.size()),
-                     indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size()));
+  EmitGeometry(t, t ? texture->serial() : 0, out.data(), static_cast<int>(out.size()),
+               indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size()));
+}
+
+void RenderContext::SetClipRect(const raster::IntRect* rect) {
+  Command c;
+  c.kind = Command::Clip;
+  c.on = rect != nullptr;
+  if (rect) c.dst = {rect->x, rect->y, rect->w, rect->h};
+  Emit(c, 0);
+}
+
+// ---- the frame's commands ----
+
+void RenderContext::Emit(const Command& c, uint64_t identity) {
+  Composites& k = *composites_;
+  uint64_t h = Mix(k.signature, c.kind);
+  h = Mix(h, identity);
+  h = MixRect(MixRect(h, c.src), c.dst);
+  for (float v : {c.dstF.x, c.dstF.y, c.dstF.w, c.dstF.h}) h = Mix(h, Bits(v));
+  h = Mix(h, static_cast<uint64_t>(std::llround(c.angle * 1e6)));
+  h = Mix(h, static_cast<uint64_t>(c.flip) | (static_cast<uint64_t>(c.blend) << 8) |
+                 (uint64_t{c.on} << 16));
+  h = MixColor(h, c.color);
+  for (size_t i = 0; i < c.vertexCount; ++i) {
+    const SDL_Vertex& v = k.commandVertices[c.vertexBegin + i];
+    for (float f : {v.position.x, v.position.y, v.tex_coord.x, v.tex_coord.y}) h = Mix(h, Bits(f));
+    h = MixColor(h, v.color);
+  }
+  for (size_t i = 0; i < c.indexCount; ++i)
+    h = Mix(h, static_cast<uint64_t>(k.commandIndices[c.indexBegin + i]));
+  k.signature = h;
+  k.commands.push_back(c);
+}
+
+void RenderContext::EmitCopy(SDL_Texture* texture, uint64_t identity, const SDL_Rect& src,
+                             const SDL_Rect& dst, Color tint, int blend) {
+  Command c;
+  c.kind = Command::Copy;
+  c.texture = texture;
+  c.src = src;
+  c.dst = dst;
+  c.color = SdlColor(tint);
+  c.blend = static_cast<SDL_BlendMode>(blend);
+  Emit(c, identity);
+}
+
+void RenderContext::EmitGeometry(SDL_Texture* texture, uint64_t identity,
+                                 const SDL_Vertex* vertices, int vertexCount, const int* indices,
+                                 int indexCount) {
+  Composites& k = *composites_;
+  Command c;
+  c.kind = Command::Geometry;
+  c.texture = texture;
+  c.vertexBegin = k.commandVertices.size();
+  c.vertexCount = static_cast<size_t>(vertexCount);
+  k.commandVertices.insert(k.commandVertices.end(), vertices, vertices + vertexCount);
+  c.indexBegin = k.commandIndices.size();
+  c.indexCount = indices ? static_cast<size_t>(indexCount) : 0;
+  if (indices) k.commandIndices.insert(k.commandIndices.end(), indices, indices + indexCount);
+  Emit(c, identity);
+}
+
+bool RenderContext::DrawOnCpu(uint64_t identity, std::function<void(const CpuTarget&)> draw) {
+  if (!cpuTarget_ || !draw || maskMode_ != raster::MaskMode::None) return false;
+  Composites& k = *composites_;
+  Command c;
+  c.kind = Command::Cpu;
+  c.cpuDraw = k.cpuDraws.size();
+  k.cpuDraws.push_back(std::move(draw));
+  ++stats_.draws;
+  Emit(c, identity);
+  return true;
+}
+
+uint64_t RenderContext::signature() const { return composites_->signature; }
+
+void RenderContext::Replay() {
+  Composites& k = *composites_;
+  for (const Command& c : k.commands) {
+    switch (c.kind) {
+      case Command::Clear:
+        SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, 255);
+        SDL_RenderClear(renderer_);
+        break;
+      case Command::Clip:
+        SDL_RenderSetClipRect(renderer_, c.on ? &c.dst : nullptr);
+        break;
+      case Command::Copy:
+      case Command::CopyEx:
+        SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+        SDL_SetTextureAlphaMod(c.texture, c.color.a);
+        SDL_SetTextureBlendMode(c.texture, c.blend);
+        if (c.kind == Command::Copy)
+          SDL_RenderCopy(renderer_, c.texture, &c.src, &c.dst);
+        else if (c.floatDst)
+          SDL_RenderCopyExF(renderer_, c.texture, &c.src, &c.dstF, c.angle, nullptr,
+                            static_cast<SDL_RendererFlip>(c.flip));
+        else
+          SDL_RenderCopyEx(renderer_, c.texture, &c.src, &c.dst, c.angle, nullptr,
+                           static_cast<SDL_RendererFlip>(c.flip));
+        break;
+      case Command::Cpu: {
+        // What SDL has queued lands first.
+        SDL_RenderFlush(renderer_);
+        SDL_Surface* target = cpuTarget_ ? cpuTarget_() : nullptr;
+        if (!target || target->format->BytesPerPixel != 4) break;
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) break;
+        SDL_Rect clip;
+        SDL_GetClipRect(target, &clip);
+        CpuTarget t{static_cast<uint32_t*>(target->pixels), target->pitch / 4, target->w,
+                    target->h};
+        k.cpuDraws[c.cpuDraw](t);
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        break;
+      }
+      case Command::Geometry:
+        if (c.texture) {
+          SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+          SDL_SetTextureAlphaMod(c.texture, 255);
+          SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+        }
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(renderer_, c.texture, k.commandVertices.data() + c.vertexBegin,
+                           static_cast<int>(c.vertexCount),
+                           c.indexCount ? k.commandIndices.data() + c.indexBegin : nullptr,
+                           static_cast<int>(c.indexCount));
+        break;
+    }
+  }
 }
 
 // ---- overlays ----
@@ -667,6 +853,9 @@ void RenderSystem::Shutdown() {
   // Textures go before the renderer that owns them.
   ctx_.composites_->Clear();
   textures_.reset();
+  if (watching_) SDL_DelEventWatch(&RenderSystem::WatchWindow, this);
+  watching_ = false;
+  shown_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
@@ -678,12 +867,101 @@ void RenderSystem::Shutdown() {
 }
 
 void RenderSystem::AfterInit() {
+  ctx_.cpuTarget_ = nullptr;
+  if (surface_ && surface_->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    ctx_.cpuTarget_ = [this] { return surface_; };
+  } else if (window_ && software_) {
+    // The software renderer draws on the window's framebuffer surface.
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    const Uint32 f = s ? s->format->format : 0;
+    if (f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888)
+      ctx_.cpuTarget_ = [this] { return SDL_GetWindowSurface(window_); };
+  }
   textures_ = std::make_unique<TextureCache>(renderer_);
   textures_->SetArtRoot(artRoot_);
   UpdateSize();
 }
 
-bool RenderSystem::InitWindow(const std::string& title, int width, int height) {
+// A window that was covered, resized or restored shows what it showed before only if it is
+// drawn again.
+int RenderSystem::WatchWindow(void* self, SDL_Event* e) {
+  auto* rs = static_cast<RenderSystem*>(self);
+  if (e->type == SDL_WINDOWEVENT && rs->window_ &&
+      e->window.windowID == SDL_GetWindowID(rs->window_)) {
+    switch (e->window.event) {
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_RESIZED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        rs->Invalidate();
+        break;
+      default:
+        break;
+    }
+  }
+  if (e->type == SDL_RENDER_TARGETS_RESET || e->type == SDL_RENDER_DEVICE_RESET) rs->Invalidate();
+  return 0;
+}
+
+std::optional<RendererChoice> ParseRendererChoice(std::string_view name) {
+  if (name == "auto") return RendererChoice::Auto;
+  if (name == "software") return RendererChoice::Software;
+  if (name == "accelerated") return RendererChoice::Accelerated;
+  return std::nullopt;
+}
+
+bool IsCpuRasteriser(std::string_view glRenderer) {
+  std::string lower(glRenderer);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (lower.find(cpu) != std::string::npos) return true;
+  return false;
+}
+
+namespace {
+// The OpenGL renderer string of the current context ("llvmpipe (LLVM 15.0.6, 256 bits)"),
+// empty when the renderer does not run on OpenGL.
+std::string GlRendererName(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return {};
+  if (std::string_view(info.name).rfind("opengl", 0) != 0) return {};
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return {};
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString(kGlRenderer);
+  return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+}
+}  // namespace
+
+bool RenderSystem::OpenWindow(const std::string& title, int width, int height, bool software) {
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(1, width), std::max(1, height),
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    LogError(std::string("[render] cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  if (software) {
+    // SDL would otherwise present even its software renderer through an OpenGL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  } else {
+    const Uint32 vsync = engine_.time().vSync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer_) {
+    LogError(std::string("[render] cannot create a renderer: ") + SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+bool RenderSystem::InitWindow(const std::string& title, int width, int height,
+                              RendererChoice choice) {
   Shutdown();
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -693,26 +971,38 @@ bool RenderSystem::InitWindow(const std::string& title, int width, int height) {
     ownsVideo_ = true;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             std::max(1, width), std::max(1, height),
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window_) {
-    LogError(std::string("[render] cannot open a window: ") + SDL_GetError());
+  if (!OpenWindow(title, width, height, choice == RendererChoice::Software)) {
     Shutdown();
     return false;
   }
-  const Uint32 vsync = engine_.time().vSync ? SDL_RENDERER_PRESENTVSYNC : 0;
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
-    LogError(std::string("[render] cannot create a renderer: ") + SDL_GetError());
-    Shutdown();
-    return false;
+  std::string why = choice == RendererChoice::Auto ? "" : " (as asked)";
+#ifndef __EMSCRIPTEN__
+  // Where OpenGL is only a CPU rasteriser, SDL's software renderer on the window's own
+  // framebuffer does the same work for a fraction of the time and memory.
+  if (choice == RendererChoice::Auto) {
+    const std::string gl = GlRendererName(renderer_);
+    if (IsCpuRasteriser(gl)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      if (!OpenWindow(title, width, height, true)) {
+        Shutdown();
+        return false;
+      }
+      why = " (OpenGL here is " + gl + ", a CPU rasteriser)";
+    } else if (!gl.empty()) {
+      why = " on " + gl;
+    }
   }
+#endif
   SDL_RendererInfo info;
-  software_ =
-      SDL_GetRendererInfo(renderer_, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
+  software_ = !known || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   cpuTransforms_ = software_;
+  Log(std::string("[render] renderer: ") + (known && info.name ? info.name : "unknown") + why);
+  SDL_AddEventWatch(&RenderSystem::WatchWindow, this);
+  watching_ = true;
   AfterInit();
   return true;
 }
@@ -768,15 +1058,13 @@ bool RenderSystem::UpdateSize() {
   return true;
 }
 
-void RenderSystem::DrawFrame() {
-  if (!UpdateSize()) return;
+bool RenderSystem::Record() {
+  if (!UpdateSize()) return false;
   const uint64_t frame = engine_.time().frameCount;
   textures_->SetFrame(frame);
   const Camera* camera = Camera::Main();
   ctx_.Begin(renderer_, textures_.get(), width_, height_, camera, frame, cpuTransforms_, software_);
-  const SDL_Color bg = SdlColor(camera ? camera->backgroundColor : Color::Black());
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderClear(renderer_);
+  ctx_.Clear(camera ? camera->backgroundColor : Color::Black());
   render_detail::DrawList& list = *drawList_;
   if (camera) {
     list.Collect(engine_);
@@ -802,15 +1090,41 @@ void RenderSystem::DrawFrame() {
     draw(ctx_);
   }
   ctx_.End();
+  return true;
 }
+
+void RenderSystem::DrawFrame() {
+  if (!Record()) return;
+  ctx_.Replay();
+  // Off screen the target now holds this picture; a window shows it once presented.
+  if (surface_)
+    shown_ = ctx_.signature();
+  else
+    Invalidate();
+}
+
+void RenderSystem::Invalidate() { shown_.reset(); }
 
 void RenderSystem::Render(Engine&) {
   if (!renderer_) return;
-  DrawFrame();
-  if (window_)
-    SDL_RenderPresent(renderer_);
-  else
-    SDL_RenderFlush(renderer_);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  lastFrame_ = {};
+  if (Record() && shown_ != ctx_.signature()) {
+    ctx_.Replay();
+    const Clock::time_point drawn = Clock::now();
+    if (window_)
+      SDL_RenderPresent(renderer_);
+    else
+      SDL_RenderFlush(renderer_);
+    shown_ = ctx_.signature();
+    ++framesDrawn_;
+    lastFrame_.drawn = true;
+    lastFrame_.presentSeconds = std::chrono::duration<double>(Clock::now() - drawn).count();
+    lastFrame_.drawSeconds = std::chrono::duration<double>(drawn - start).count();
+  } else {
+    lastFrame_.drawSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  }
   const uint64_t frame = engine_.time().frameCount;
   textures_->EndFrame(frame);
   ctx_.composites_->Evict(frame);
@@ -850,7 +1164,10 @@ bool RenderSystem::SaveScreenshot(const std::string& path) {
   } catch (const std::bad_alloc&) {
     LogError("[render] out of memory for the screenshot '" + path + "'");
   }
-  if (window_) SDL_RenderPresent(renderer_);
+  if (window_) {
+    SDL_RenderPresent(renderer_);
+    shown_ = ctx_.signature();
+  }
   if (!read) return false;
   SDL_Surface* s =
       SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);

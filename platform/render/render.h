@@ -23,8 +23,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -36,6 +38,9 @@ struct SDL_Renderer;
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Rect;
+struct SDL_Vertex;
+union SDL_Event;
 
 namespace pr {
 
@@ -118,6 +123,25 @@ class RenderContext {
   // renderer). `hideAll` draws nothing (inside a mask that is not there).
   void SetMasks(std::span<const MaskShape> masks, MaskInteraction mode);
   void ClearMasks();
+  // Limits what is drawn from now on to `rect` (SDL pixels, y down); nullptr: no limit.
+  void SetClipRect(const raster::IntRect* rect);
+
+  // A drawing made straight into the target's pixels (ARGB rows from the top, y down), where
+  // the target is a software surface; false (nothing recorded) elsewhere, so the caller draws
+  // another way. `identity` stands for everything the drawing depends on; `draw` runs when
+  // the frame is issued, in its place among the other draws, and must not keep references to
+  // what may go before the end of the frame.
+  struct CpuTarget {
+    uint32_t* pixels = nullptr;
+    int pitch = 0;  // in pixels
+    int width = 0;
+    int height = 0;
+  };
+  bool DrawOnCpu(uint64_t identity, std::function<void(const CpuTarget&)> draw);
+
+  // What this frame has drawn so far, as one number: two frames that drew the same get the
+  // same signature (the picture is the same), any difference in what or where changes it.
+  uint64_t signature() const;
 
   struct Stats {
     int draws = 0;
@@ -127,12 +151,14 @@ class RenderContext {
 
  private:
   friend class RenderSystem;
+  struct Command;
   struct Composites;
   Affine2 ToSdl(Space space) const;
   void DrawAxisAligned(const Texture& t, const Affine2& m, const raster::IntRect& src,
                        bool fullContent, Color tint);
-  void BlitLayout(SDL_Texture* texture, const raster::AlphaLayout& layout, int dstX, int dstY,
-                  Color tint);
+  // `identity` names the texture's content in the frame's signature.
+  void BlitLayout(SDL_Texture* texture, uint64_t identity, const raster::AlphaLayout& layout,
+                  int dstX, int dstY, Color tint);
   void DrawRotated(const Texture& t, const Affine2& m, const raster::IntRect& src, bool fullContent,
                    Color tint);
   // False when nothing was drawn: with `onlyRepeated`, a draw not also made the frame before
@@ -142,8 +168,18 @@ class RenderContext {
   void DrawQuadGeometry(const Texture& t, const Affine2& m, const raster::IntRect& src, Color tint);
   void Begin(SDL_Renderer* renderer, TextureCache* textures, int width, int height,
              const Camera* camera, uint64_t frame, bool cpuTransforms, bool bakeTints);
+  // The software surface the frame is issued onto (nullptr: none, draws go through SDL only).
+  std::function<SDL_Surface*()> cpuTarget_;
   const Texture* Tinted(const Texture& t, Color tint);
+  void Clear(Color background);
   void End();
+  // Draws are recorded with the identity of their texture's content, and issued by Replay.
+  void Emit(const Command& c, uint64_t identity);
+  void EmitCopy(SDL_Texture* texture, uint64_t identity, const SDL_Rect& src, const SDL_Rect& dst,
+                Color tint, int blend);
+  void EmitGeometry(SDL_Texture* texture, uint64_t identity, const SDL_Vertex* vertices,
+                    int vertexCount, const int* indices, int indexCount);
+  void Replay();
 
   SDL_Renderer* renderer_ = nullptr;
   TextureCache* textures_ = nullptr;
@@ -204,6 +240,13 @@ class OverlayHandle {
   int id_ = 0;
 };
 
+enum class RendererChoice { Auto, Software, Accelerated };
+// "auto", "software", "accelerated"; nullopt for anything else.
+std::optional<RendererChoice> ParseRendererChoice(std::string_view name);
+// Whether an OpenGL renderer string names a rasteriser that runs on the CPU (Mesa's llvmpipe,
+// softpipe, swrast).
+bool IsCpuRasteriser(std::string_view glRenderer);
+
 class RenderSystem : public System {
  public:
   // Joins `engine`'s Render stage; must not outlive it.
@@ -215,9 +258,12 @@ class RenderSystem : public System {
   // The most recently created render system still alive.
   static RenderSystem* Current();
 
-  // A resizable, high-DPI aware window with an accelerated renderer (vsync per Time::vSync;
-  // the software renderer when no accelerated one is available).
-  bool InitWindow(const std::string& title, int width, int height);
+  // A resizable, high-DPI aware window. Auto takes the accelerated renderer (vsync per
+  // Time::vSync) unless its OpenGL is a CPU rasteriser, where SDL's software renderer on the
+  // window's framebuffer is much cheaper; the software renderer also when nothing else runs.
+  // The renderer taken is logged.
+  bool InitWindow(const std::string& title, int width, int height,
+                  RendererChoice choice = RendererChoice::Auto);
   // An off-screen 32-bit surface drawn by the software renderer; needs no video subsystem.
   bool InitHeadless(int width, int height);
   bool ready() const { return renderer_ != nullptr; }
@@ -234,9 +280,22 @@ class RenderSystem : public System {
   void SetCpuTransforms(bool on) { cpuTransforms_ = on; }
   bool cpuTransforms() const { return cpuTransforms_; }
 
+  // The Render stage. The frame is recorded as the renderers draw; when that is exactly what
+  // the target shows already (nothing moved, appeared, changed colour or text), it is neither
+  // issued nor presented.
   void Render(Engine& engine) override;
   // Draws the current state without presenting it.
   void DrawFrame();
+  // The next frame is drawn and presented whatever it shows (the window lost its picture).
+  void Invalidate();
+  // Frames drawn and presented by Render so far.
+  uint64_t framesDrawn() const { return framesDrawn_; }
+  struct FrameTimes {
+    bool drawn = false;
+    double drawSeconds = 0;     // recording, and issuing when drawn
+    double presentSeconds = 0;  // present (window) or flush (off screen)
+  };
+  const FrameTimes& lastFrame() const { return lastFrame_; }
   // Draws the current state and writes it as a PNG.
   bool SaveScreenshot(const std::string& path);
   // The current target's pixels, ARGB with rows from the top; alpha is forced opaque.
@@ -257,6 +316,10 @@ class RenderSystem : public System {
   friend class OverlayHandle;
   void Shutdown();
   void AfterInit();
+  // Records the current state into the context; false when there is nothing to draw on.
+  bool Record();
+  bool OpenWindow(const std::string& title, int width, int height, bool software);
+  static int WatchWindow(void* self, SDL_Event* event);
   bool UpdateSize();
   void RemoveOverlay(int id);
   void SetOverlayOrder(int id, int order);
@@ -282,6 +345,10 @@ class RenderSystem : public System {
   };
   std::vector<Overlay> overlays_;
   int nextOverlay_ = 1;
+  std::optional<uint64_t> shown_;  // signature of what the target shows
+  uint64_t framesDrawn_ = 0;
+  FrameTimes lastFrame_;
+  bool watching_ = false;
 };
 
 namespace render_detail {

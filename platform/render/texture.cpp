@@ -192,7 +192,6 @@ std::string StretchedSvg(const std::string& bytes, Vec2 natural, int width, int 
 Texture::Texture(SDL_Renderer* renderer, int width, int height, std::vector<uint32_t> pixels)
     : width_(width), height_(height), serial_(NextSerial()), pixels_(std::move(pixels)) {
   const int fw = width + 2 * kBorder;
-  layout_ = raster::AnalyseAlpha(image(), contentRect());
   opaque_ = true;
   for (int y = kBorder; y < kBorder + height && opaque_; ++y)
     for (int x = kBorder; x < kBorder + width; ++x)
@@ -241,7 +240,8 @@ std::unique_ptr<Texture> Texture::Tinted(SDL_Renderer* renderer, const Texture& 
   }
   for (size_t i = 0; i < source.pixels_.size(); ++i) t->pixels_[i] = mul(source.pixels_[i]);
   // The alpha is only scaled: where it is and where it is empty stays.
-  t->layout_ = source.layout_;
+  t->layout_ = source.layout();
+  t->analysed_ = true;
   if (a < 256 && t->layout_.coreOpaque) t->layout_.core = {};
   t->opaque_ = source.opaque_ && a >= 256;
   t->Upload(renderer);
@@ -250,6 +250,14 @@ std::unique_ptr<Texture> Texture::Tinted(SDL_Renderer* renderer, const Texture& 
 
 Texture::~Texture() {
   if (texture_) SDL_DestroyTexture(texture_);
+}
+
+const raster::AlphaLayout& Texture::layout() const {
+  if (!analysed_) {
+    layout_ = raster::AnalyseAlpha(image(), contentRect());
+    analysed_ = true;
+  }
+  return layout_;
 }
 
 raster::ImageView Texture::image() const {
@@ -269,6 +277,7 @@ struct TextureCache::ArtFile {
     std::unique_ptr<Texture> texture;
   };
   std::vector<Raster> rasters;
+  bool keep = false;  // rasters are never dropped for being idle
 };
 
 TextureCache::TextureCache(SDL_Renderer* renderer) : renderer_(renderer), serial_(NextSerial()) {
@@ -331,6 +340,10 @@ TextureCache::ArtFile* TextureCache::LoadArt(const std::string& path) {
   ArtFile* out = art.get();
   art_.emplace(path, std::move(art));
   return out;
+}
+
+void TextureCache::KeepArt(const std::string& path) {
+  if (ArtFile* art = LoadArt(path)) art->keep = true;
 }
 
 bool TextureCache::ArtSize(const std::string& path, Vec2& out) {
@@ -507,7 +520,8 @@ void TextureCache::Release(TextureId id) {
 void TextureCache::EndFrame(uint64_t frame) {
   auto idle = [frame](const Texture& t) { return frame > t.lastUsed_ + kIdleFrames; };
   for (auto& [path, art] : art_)
-    art->rasters.erase(std::remove_if(art->rasters.begin(), art->rasters.end(),
+    if (!art->keep)
+      art->rasters.erase(std::remove_if(art->rasters.begin(), art->rasters.end(),
                                       [&](const ArtFile::Raster& r) { return idle(*r.texture); }),
                        art->rasters.end());
   for (auto it = owned_.begin(); it != owned_.end();) {

@@ -53,8 +53,8 @@ class Texture {
   raster::ImageView image() const;
   // The content's rectangle within image().
   raster::IntRect contentRect() const { return {kBorder, kBorder, width_, height_}; }
-  // Where the content's alpha is (image coordinates).
-  const raster::AlphaLayout& layout() const { return layout_; }
+  // Where the content's alpha is (image coordinates); found on first use.
+  const raster::AlphaLayout& layout() const;
 
  private:
   friend class TextureCache;
@@ -64,7 +64,8 @@ class Texture {
   int width_ = 0;
   int height_ = 0;
   bool opaque_ = false;
-  raster::AlphaLayout layout_;
+  mutable raster::AlphaLayout layout_;
+  mutable bool analysed_ = false;
   uint64_t serial_ = 0;
   uint64_t lastUsed_ = 0;
   TextureId id_;  // for textures made through TextureCache::Create
@@ -98,6 +99,9 @@ class TextureCache {
   // that size. PNG art has one raster whatever the size. nullptr when the file cannot load.
   const Texture* Art(const std::string& path, int pixelHeight, float tolerance = 0,
                      int pixelWidth = 0);
+  // The rasters of this art file stay however long they go unused (art that is drawn at
+  // changing sizes now and then, such as the loader's iris, is then rasterised once per size).
+  void KeepArt(const std::string& path);
 
   // A texture from ARGB pixels (straight alpha, rows top to bottom, `pitch` in pixels; zero
   // means `width`). Sizes below one pixel give none.

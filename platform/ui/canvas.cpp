@@ -326,18 +326,18 @@ void Canvas::Draw(RenderContext& ctx, SDL_Renderer* clipTarget) {
         const int top = static_cast<int>(
             std::floor(static_cast<float>(ctx.height()) - (e.clip.y + e.clip.height)));
         const int bottom = static_cast<int>(std::ceil(static_cast<float>(ctx.height()) - e.clip.y));
-        const SDL_Rect r{x0, top, x1 - x0, bottom - top};
-        SDL_RenderSetClipRect(clipTarget, &r);
+        const raster::IntRect r{x0, top, x1 - x0, bottom - top};
+        ctx.SetClipRect(&r);
         clipping = true;
       }
     } else if (clipping) {
-      SDL_RenderSetClipRect(clipTarget, nullptr);
+      ctx.SetClipRect(nullptr);
       clipping = false;
     }
     UiDrawContext draw{ctx, space, e.graphic->gameObject()->LocalToWorld(), e.alpha};
     e.graphic->DrawGraphic(draw);
   }
-  if (clipping) SDL_RenderSetClipRect(clipTarget, nullptr);
+  if (clipping) ctx.SetClipRect(nullptr);
 }
 
 // ---- groups and masks ----
