@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the browser build (scripts/web_build.sh) and plays it in headless Chromium with
 # touch input (web/test/browser_test.js): splash to menu, a tap into the halves game, the
-# volume kept across a reload, the bot's run to the end. Prints the download size and the
-# load time; screenshots go to build-web/screenshots/. Fails when a check fails.
+# volume kept across a reload, the bot playing one game to its end (index.html?autoplay=halves;
+# PLAYROOM_WEB_BOT_GAME names another). Prints the download size and the load time;
+# screenshots go to build-web/screenshots/. Fails when a check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -176,13 +176,15 @@ bool App::Init(const Options& options) {
 #else
   scenes_->SetReadOnMainThread(options_.headless);
 #endif
-  if (options_.autoplay)
-    // Started on the splash or the menu, the bot tours every game; started in a game, it
-    // plays that one.
-    autoplay_ = std::make_unique<Autoplay>(
-        *engine_, *input_, *scenes_,
-        options_.scene.empty() || scenes_->BuildIndexOf(options_.scene) >= 0 ? ""
-                                                                              : options_.scene);
+  if (options_.autoplay) {
+    // The games named, else: started on the splash or the menu, the bot tours every game;
+    // started in a game, it plays that one.
+    Autoplay::Setup setup;
+    setup.games = options_.autoplayGames;
+    const bool inAGame = !options_.scene.empty() && scenes_->BuildIndexOf(options_.scene) < 0;
+    if (setup.games.empty() && inAGame) setup.games = {options_.scene};
+    autoplay_ = std::make_unique<Autoplay>(*engine_, *input_, *scenes_, std::move(setup));
+  }
   const bool opened = options_.scene.empty() ? scenes_->LoadScene(0) : scenes_->LoadScene(options_.scene);
   if (!opened) {
     std::fprintf(stderr, "playroom: cannot open the scene %s (see the log)\n",
@@ -256,14 +258,18 @@ bool App::Frame() {
     frameStats_->Add(stats);
   }
   TakeDueScreenshots();
+  // The bot limits each game's visit itself; --seconds cuts the whole run short.
   if (autoplay_ && autoplay_->done()) {
-    std::printf("autoplay: played to the end in %.1f s of game time\n", engine_->time().time);
+    for (const std::string& line : autoplay_->Table()) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    status_ = autoplay_->succeeded() ? 0 : 1;
     return false;
   }
-  // The bot has a time limit: --seconds, else five minutes of game time.
-  const double limit = options_.seconds ? *options_.seconds : (autoplay_ ? 300.0 : -1.0);
+  const double limit = options_.seconds ? *options_.seconds : -1.0;
   if (limit >= 0 && engine_->time().time + 1e-6 >= limit) {
     if (autoplay_) {
+      for (const std::string& line : autoplay_->Table()) std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
       std::fprintf(stderr, "autoplay: not finished after %.1f s: %s\n", limit,
                    autoplay_->where().c_str());
       status_ = 1;

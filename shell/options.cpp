@@ -1,6 +1,7 @@
 #include "shell/options.h"
 
 #include <algorithm>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -54,7 +55,9 @@ const char* OptionsHelp() {
          "  --replay FILE         replay pointer input from FILE\n"
          "  --seed N              seed the random source (tests and replays)\n"
          "  --monkey N            fire N random pointer events at whatever is showing\n"
-         "  --autoplay            play every game from the menu (or the --scene game) to its end\n"
+         "  --autoplay [GAMES]    a bot plays every game of the menu (or the --scene game, or\n"
+         "                        only GAMES, comma-separated) to its end, prints a line per\n"
+         "                        game and exits 1 unless every game reached its end\n"
          "  --help                show this text\n";
 }
 
@@ -110,6 +113,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.replayFile) || o.replayFile.empty()) return fail("--replay needs a file");
     } else if (a == "--autoplay") {
       o.autoplay = true;
+      // An optional list of games: the next argument unless it is another option.
+      if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-') {
+        std::string list = args[++i];
+        for (size_t start = 0; start <= list.size();) {
+          const size_t comma = std::min(list.find(',', start), list.size());
+          if (comma == start) return fail("--autoplay needs game names separated by commas");
+          o.autoplayGames.push_back(list.substr(start, comma - start));
+          start = comma + 1;
+        }
+      }
     } else if (a == "--monkey") {
       unsigned long long n = 0;
       if (!value(v) || !ParseUnsigned(v, n) || n == 0) return fail("--monkey needs a number of events > 0");

@@ -28,8 +28,10 @@ struct Options {
   std::optional<unsigned long long> seed;
   // Random pointer events to fire (0: none).
   unsigned long long monkey = 0;
-  // Play the scene to its end like a child would, then exit (status 1 if that fails).
+  // A bot plays games to their end like a child would, then exits (status 1 if one fails).
   bool autoplay = false;
+  // The games the bot plays, in order (empty: the tour of the menu, or the --scene game).
+  std::vector<std::string> autoplayGames;
 };
 
 // Parses argv; on a bad or unknown option returns nullopt and sets *error.

@@ -15,7 +15,8 @@
 namespace pr {
 namespace {
 
-// The bot started on the menu, on a small surface (the software renderer draws every frame).
+// The bot started on the menu to play halves, on a small surface (the software renderer
+// draws every frame).
 Options BotFromTheMenu() {
   Options o;
   o.headless = true;
@@ -23,7 +24,8 @@ Options BotFromTheMenu() {
   o.height = 180;
   o.scene = "menu";
   o.autoplay = true;
-  o.seconds = 180;
+  o.autoplayGames = {"halves"};
+  o.seconds = 600;  // a cap in case the bot's own limits fail
   return o;
 }
 
@@ -34,16 +36,18 @@ TEST(HalvesAutoplay, PlaysFromTheMenuToTheCelebrationAndBack) {
   App app;
   ASSERT_TRUE(app.Init(BotFromTheMenu()));
   ASSERT_NE(app.autoplay(), nullptr);
-  // The bot opens the game itself from the menu; the default game is halves.
+  // The bot opens the game itself from the menu.
   while (app.Frame()) {
   }
-  EXPECT_TRUE(app.autoplay()->done()) << app.autoplay()->where();
+  EXPECT_TRUE(app.autoplay()->succeeded()) << app.autoplay()->where();
+  ASSERT_EQ(app.autoplay()->results().size(), 1u);
+  EXPECT_EQ(app.autoplay()->results()[0].game, "halves");
   EXPECT_EQ(app.scenes().activeSceneName(), "menu");
 }
 
 // With the row in scene order the halves button lies far right, off the screen: the bot
 // drags the row until the button is in view, then taps it.
-TEST(HalvesAutoplay, TourScrollsTheRowToTheGame) {
+TEST(HalvesAutoplay, ScrollsTheRowToTheGame) {
   test::TempDataDir dir;
   test::LogCapture log;
   Random::Seed(6);
@@ -62,7 +66,7 @@ TEST(HalvesAutoplay, TourScrollsTheRowToTheGame) {
   bool sawHalves = false;
   while (app.Frame()) sawHalves = sawHalves || app.scenes().activeSceneName() == "halves";
   EXPECT_TRUE(sawHalves);
-  EXPECT_TRUE(app.autoplay()->done()) << app.autoplay()->where();
+  EXPECT_TRUE(app.autoplay()->succeeded()) << app.autoplay()->where();
 }
 
 }  // namespace

@@ -29,11 +29,33 @@ TEST(Options, ParsesEveryOption) {
   EXPECT_FALSE(ParseOptions({}, &error)->seed);
 }
 
+// The bot's games are an optional comma-separated list after --autoplay.
+TEST(Options, AutoplayTakesAnOptionalListOfGames) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> games;
+  };
+  const Case cases[] = {
+      {{"--autoplay"}, {}},
+      {{"--autoplay", "--seed", "3"}, {}},
+      {{"--autoplay", "halves"}, {"halves"}},
+      {{"--autoplay", "halves,puzzle", "--headless"}, {"halves", "puzzle"}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto o = ParseOptions(c.args, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->autoplay);
+    EXPECT_EQ(o->autoplayGames, c.games) << c.args.size();
+  }
+}
+
 TEST(Options, RejectsBadValuesWithAMessage) {
   const std::vector<std::vector<std::string>> bad = {
       {"--size", "800"}, {"--size", "0x600"}, {"--size", "axb"}, {"--seconds", "-1"},
       {"--seconds", "nan"}, {"--seconds"}, {"--screenshot", "a.png"}, {"--screenshot", "1:"},
-      {"--seed", "-3"}, {"--seed", "x"}, {"--data-dir"}, {"--bogus"}};
+      {"--seed", "-3"}, {"--seed", "x"}, {"--data-dir"}, {"--bogus"},
+      {"--autoplay", "halves,"}, {"--autoplay", ",halves"}, {"--autoplay", "a,,b"}};
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(ParseOptions(args, &error)) << args[0];

@@ -2,7 +2,8 @@
 // phone viewport at device pixel ratio 3 with touch input (real touch events through the
 // DevTools protocol). Checks that the splash reaches the menu, that a tap on the halves
 // button opens that game, that the volume set on the options screen survives a reload and
-// that the bot plays halves to its end. Prints the download size and the load time.
+// that the bot plays one game (halves, or PLAYROOM_WEB_BOT_GAME) to its end through
+// index.html?autoplay=GAME. Prints the download size and the load time.
 //   node browser_test.js BUILD_DIR
 // Screenshots go to BUILD_DIR/screenshots. Exits non-zero on the first failed check.
 'use strict';
@@ -26,6 +27,8 @@ function findChromium() {
 }
 const chromiumPath = findChromium();
 const viewport = { width: 844, height: 390 };
+// The game the bot plays (PLAYROOM_WEB_BOT_GAME, else halves).
+const botGame = process.env.PLAYROOM_WEB_BOT_GAME || 'halves';
 const scale = 3;
 
 let failures = 0, passes = 0;
@@ -283,19 +286,23 @@ async function main() {
     }
     await page.close();
 
-    // The bot plays halves to the celebration and the game tells the page it ended.
+    // The bot plays one game (opened from the menu) to the celebration and the game tells the
+    // page it ended. One game only: a tour of every game would take far too long in real time.
     const botLog = [];
     // Its own page at pixel ratio 1: the run is long, and WebGL runs on the CPU here.
     const botContext = await browser.newContext({
       viewport, deviceScaleFactor: 1, isMobile: true, hasTouch: true,
     });
-    const bot = await open(botContext, '?autoplay', botLog);
-    await navigate(bot.game, base + 'index.html?autoplay');
+    const query = '?autoplay=' + encodeURIComponent(botGame);
+    const bot = await open(botContext, query, botLog);
+    await navigate(bot.game, base + 'index.html' + query);
     const status = await bot.game.until('the bot to finish', () => bot.page.evaluate(
       () => (window.Module && Module.playroomExit !== undefined) ? String(Module.playroomExit) : null), 600);
     check(status === '0', `the bot's run ends with status 0 (got ${status})`);
-    check(botLog.some((l) => l.includes('autoplay: played to the end')),
-          'the bot played halves to its end');
+    const table = botLog.filter((l) => l.startsWith('autoplay: '));
+    if (table.length) console.log(table.map((l) => '  ' + l).join('\n'));
+    const row = new RegExp('^autoplay: ' + botGame.replace(/[^\w]/g, '\\$&') + '\\s+played to the end');
+    check(table.some((l) => row.test(l)), `the bot played ${botGame} to its end`);
     check(botLog.some((l) => l.includes('web: the game ended')), 'the end is logged to the console');
     await bot.page.close();
     await botContext.close();
