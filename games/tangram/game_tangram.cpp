@@ -214,7 +214,7 @@ void GameTangram::BackButtonClick() {
   currentLevel = -1;
   state = State::Animation;
   if (SceneObject* panel = tray.get()) panel->SetActive(false);
-  if (ViewSystem* views = viewSystem.get()) views->ChangeViewTo("main");
+  StartRoutine(ReturnToChoice());
   if (VictorySystem* victory = VictorySystem::Instance()) victory->Stop();
   HideRestartButton();
   for (const ObjectRef& level : Levels)
@@ -223,6 +223,15 @@ void GameTangram::BackButtonClick() {
       figure->SetActive(false);
     }
   ResetPieces();
+}
+
+Routine GameTangram::ReturnToChoice() {
+  ViewSystem* views = viewSystem.get();
+  if (!views) co_return;
+  // Back during the switch to "game": the switcher ignores a change to the view it still
+  // counts as current, so the change waits for that switch to end.
+  co_await WaitUntil([views] { return views->currentView.name != "main"; });
+  views->ChangeViewTo("main");
 }
 
 void GameTangram::HideRestartButton() {

@@ -80,6 +80,7 @@ class GameTangram : public Game {
   // Kills the piece's running scale tween first.
   TweenRef ScalePiece(int index, Vec3 to, float duration);
   void HideRestartButton();
+  Routine ReturnToChoice();
 
   RoutineId levelStart_;
   // Per piece: the tween that grows or shrinks it, and the parent it was made under.
