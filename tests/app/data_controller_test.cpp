@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/device/settings_record.h"
 #include "platform/device/storage.h"
+#include "tests/hostile_files.h"
 #include "tests/log_capture.h"
 #include "tests/temp_dir.h"
 
@@ -100,6 +102,33 @@ TEST_F(DataControllerTest, UnreadableFilesAreReplacedByDefaultsWithOneLogLine) {
     EXPECT_FALSE(log.lines[0].empty()) << i;
     EXPECT_FLOAT_EQ(StoredVolume(), 0.5f) << i;
   }
+}
+
+// A huge file (here 64 GB, sparse) was reserved whole and threw before the defaults were
+// written, at every launch; now it is one unreadable file like any other.
+TEST_F(DataControllerTest, AnOversizedFileIsUnreadableAndReplacedByDefaults) {
+  ASSERT_TRUE(test::MakeHostile(test::Hostile::Huge, DataController::FilePath()));
+  test::LogCapture log;
+  DataController* data = Create();
+  EXPECT_FLOAT_EQ(data->audio_volume, 0.5f);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("more than the 4096 bytes"), std::string::npos) << log.lines[0];
+  EXPECT_LT(std::filesystem::file_size(DataController::FilePath()), 4096u);
+  EXPECT_FLOAT_EQ(StoredVolume(), 0.5f);
+}
+
+// Outside text in the error stays on its one line, escaped, and bytes that are no UTF-8 show
+// as U+FFFD.
+TEST_F(DataControllerTest, AForeignClassNameIsLoggedOnOneEscapedLine) {
+  ASSERT_TRUE(WriteFileAtomic(
+      DataController::FilePath(),
+      nrbf::WriteClassRecord("Evil\nerror: faked line\xff", {{"audio_volume", 0.9f}})));
+  test::LogCapture log;
+  Create();
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0],
+            "Class name 'Evil\\nerror: faked line\xEF\xBF\xBD' is not the expected "
+            "'DataController+DataFile'.");
 }
 
 TEST_F(DataControllerTest, OutOfRangeVolumeIsClamped) {

@@ -17,6 +17,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/text.h"
 #include "tests/log_capture.h"
+#include "tests/hostile_files.h"
 #include "tests/temp_dir.h"
 
 namespace pr {
@@ -159,6 +160,24 @@ TEST_F(LanguageTest, AMissingTableFileIsLoggedAndEnglishShown) {
   EXPECT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(Shown(*l), "English");
   EXPECT_EQ(l->GetString("hello"), "Hello");
+}
+
+// A folder, a FIFO, a device or a huge file where a table should be: the table is missing
+// (named, with the reason) and English is shown; nothing blocks or reads for ever.
+TEST_F(LanguageTest, ATableThatIsNoRegularFileOrTooLargeIsMissing) {
+  for (test::Hostile kind : test::kAllHostile) {
+    SCOPED_TRACE(test::Name(kind));
+    const std::string file = std::string("lang/") + test::Name(kind) + ".xml";
+    ASSERT_TRUE(test::MakeHostile(kind, dir.path + "/" + file));
+    std::vector<Unit> units = StandardUnits();
+    units.push_back(MakeUnit("Svenska", lang::Swedish, file));
+    Language* l = MakeLanguage(units);
+    test::LogCapture log;
+    l->SetLanguage(lang::Swedish);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.Contains("[MyLog] missing language table " + dir.path + "/" + file));
+    EXPECT_EQ(Shown(*l), "English");
+  }
 }
 
 TEST_F(LanguageTest, BrokenXmlOrNoTranslationLeavesAnEmptyTableAndRaisesNothing) {

@@ -10,6 +10,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/timing/tween.h"
+#include "platform/audio/wav_check.h"
 #include "tests/log_capture.h"
 #include "tests/temp_dir.h"
 
@@ -390,6 +391,49 @@ TEST_F(ClipTest, BrokenFilesLogOnceAndPlaySilence) {
     for (float x : out) ASSERT_EQ(x, 0.0f);
     EXPECT_FALSE(mixer.IsPlaying(v));
   }
+}
+
+// SDL took these without a word: a clip with NaN samples (which would poison the whole mix)
+// and a file whose header or data chunk claims more bytes than there are.
+TEST_F(ClipTest, NotANumberSamplesOrOverlongChunksAreOneLineAndSilence) {
+  const std::vector<uint8_t> good = MakeWav(48000, 1, true, std::vector<float>(64, 0.25f));
+  std::vector<uint8_t> nan = MakeWav(48000, 1, true, {0.1f, std::nanf(""), 0.2f});
+  std::vector<uint8_t> inf = MakeWav(48000, 1, true, {0.1f, INFINITY});
+  std::vector<uint8_t> longData = good;
+  longData.resize(longData.size() - 100);  // the data chunk now runs past the end
+  longData[4] = static_cast<uint8_t>(longData.size() - 8);  // the RIFF size fits
+  longData[5] = static_cast<uint8_t>((longData.size() - 8) >> 8);
+  std::vector<uint8_t> longRiff = good;
+  longRiff.resize(longRiff.size() - 4);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* why;
+  };
+  for (const Case& c : {Case{"nan", nan, "not numbers"}, Case{"inf", inf, "not numbers"},
+                        Case{"long_data", longData, "\"data\" chunk declares 256 bytes"},
+                        Case{"long_riff", longRiff, "cut short"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(std::string(c.name) + ".wav");
+    WriteFile(path, c.bytes);
+    test::LogCapture log;
+    const ClipPtr clip = Audio::LoadClip(path);
+    EXPECT_TRUE(clip->empty());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.Contains(path));
+    EXPECT_TRUE(log.Contains(c.why)) << log.lines[0];
+  }
+  std::string why;
+  EXPECT_TRUE(CheckWavBytes(good, why)) << why;
+  // Chunks before the samples are walked, padded to even lengths.
+  std::vector<uint8_t> listed(good.begin(), good.begin() + 12);
+  const uint8_t odd[] = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};  // 3 bytes + pad
+  listed.insert(listed.end(), std::begin(odd), std::end(odd));
+  listed.insert(listed.end(), good.begin() + 12, good.end());
+  const uint32_t riff = static_cast<uint32_t>(listed.size() - 8);
+  for (int i = 0; i < 4; ++i) listed[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+  EXPECT_TRUE(CheckWavBytes(listed, why)) << why;
+  EXPECT_FALSE(Audio::DecodeWav("listed", listed.data(), listed.size())->empty());
 }
 
 TEST_F(ClipTest, DecodeWavFromMemoryNamesTheClip) {

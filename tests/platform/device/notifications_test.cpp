@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/device/storage.h"
+#include "tests/hostile_files.h"
 #include "tests/log_capture.h"
 #include "tests/temp_dir.h"
 
@@ -157,6 +158,14 @@ TEST_F(NotificationServiceTest, AHandEditedFileBehindItsIdsDoesNotRepeatThem) {
            {"id": 7, "title": "", "text": "", "smallIcon": "", "channel": "", "fireTimeMs": 5}]})",
       store));
   EXPECT_EQ(store.nextId, 8);
+}
+
+TEST_F(NotificationServiceTest, AnOversizedFileIsOneErrorAndNoReminders) {
+  ASSERT_TRUE(test::MakeHostile(test::Hostile::Huge, NotificationService::FilePath()));
+  NotificationService::Reload();
+  EXPECT_TRUE(NotificationService::Pending().empty());
+  EXPECT_EQ(log.Count("could not read"), 1);
+  EXPECT_TRUE(log.Contains("more than the 1048576 bytes"));
 }
 
 }  // namespace

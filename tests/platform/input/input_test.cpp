@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/device/screen.h"
+#include "tests/hostile_files.h"
 #include "tests/log_capture.h"
 #include "tests/temp_dir.h"
 
@@ -421,6 +423,98 @@ TEST(InputRecordTest, MalformedLinesAreReportedWithTheirNumberAndSkipped) {
   InputReplayer missing(input, std::string("/nonexistent/dir/replay.txt"));
   EXPECT_FALSE(missing.ok());
   EXPECT_TRUE(log.Contains("cannot read /nonexistent/dir/replay.txt"));
+}
+
+// A device never finished loading, a FIFO blocked for ever, an endless line of zero bytes
+// grew until memory ran out, a folder replayed nothing without a word: each is now an
+// unusable file with its reason.
+TEST(InputRecordTest, ReplayFilesThatAreNoRecordingAreRefusedWithTheReason) {
+  test::TempDataDir dir;
+  Engine engine;
+  InputSystem input;
+  engine.AddSystem(&input);
+  struct Case {
+    std::string name;
+    std::function<bool(const std::string&)> make;
+    const char* why;
+  };
+  auto hostile = [](test::Hostile kind) {
+    return [kind](const std::string& path) { return test::MakeHostile(kind, path); };
+  };
+  auto text = [](std::string content) {
+    return [content](const std::string& path) {
+      std::ofstream(path, std::ios::binary) << content;
+      return true;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"folder", hostile(test::Hostile::Folder), "is a directory"},
+      {"fifo", hostile(test::Hostile::Fifo), "not a regular file"},
+      {"device", hostile(test::Hostile::Device), "not a regular file"},
+      {"huge", hostile(test::Hostile::Huge), "more than the 67108864 bytes"},
+      {"zeros", text(std::string(1 << 20, '\0')), "no line is an event (the first bad one is line 1)"},
+      {"garbage", text("\x01\x02 wiggle\nnot an event\n"), "no line is an event"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    ASSERT_TRUE(c.make(path));
+    test::LogCapture log;
+    InputReplayer replayer(input, path);
+    EXPECT_FALSE(replayer.ok());
+    EXPECT_NE(replayer.error().find(c.why), std::string::npos) << replayer.error();
+    EXPECT_TRUE(log.Contains(c.why));
+    EXPECT_EQ(replayer.eventCount(), 0u);
+  }
+}
+
+TEST(InputRecordTest, ManyBadLinesAreCountedNotAllLogged) {
+  std::string text = "1 down 0 10 20\n";
+  for (int i = 0; i < 500; ++i) text += "junk " + std::to_string(i) + "\n";
+  text += std::string(300, 'x') + "\n2 up 0 10 20\n";
+  std::istringstream in(text);
+  Engine engine;
+  InputSystem input;
+  engine.AddSystem(&input);
+  test::LogCapture log;
+  InputReplayer replayer(input, in, "long.txt");
+  EXPECT_TRUE(replayer.ok());
+  EXPECT_EQ(replayer.eventCount(), 2u);
+  ASSERT_EQ(log.lines.size(), 21u);
+  EXPECT_TRUE(log.Contains("long.txt:2: bad frame number 'junk'"));
+  EXPECT_TRUE(log.Contains("481 more malformed lines skipped"));
+  std::istringstream longLine(std::string(300, '1') + " down 0 1 1\n3 up 0 1 1\n");
+  test::LogCapture log2;
+  InputReplayer second(input, longLine, "line.txt");
+  EXPECT_TRUE(log2.Contains("line.txt:1: a line of 311 characters is no event"));
+}
+
+TEST(InputRecordTest, ARecordingToAFullDiskIsReportedAsIncomplete) {
+  Engine engine;
+  InputSystem input;
+  engine.AddSystem(&input);
+  test::LogCapture log;
+  InputRecorder recorder(input, std::string("/dev/full"));
+  ASSERT_TRUE(recorder.ok());  // opening works; the writes do not
+  for (int i = 0; i < 3; ++i) {
+    input.PointerDown(0, {10, 10});
+    engine.Frame(kFixedStep);
+    input.PointerUp(0, {10, 10});
+    engine.Frame(kFixedStep);
+  }
+  EXPECT_TRUE(recorder.failed());
+  EXPECT_FALSE(recorder.Close());
+  EXPECT_EQ(log.Count("input record: cannot write \"/dev/full\": No space left on device"), 1);
+
+  test::TempDataDir dir;
+  InputRecorder good(input, dir.File("ok.txt"));
+  input.PointerDown(0, {10, 10});
+  engine.Frame(kFixedStep);
+  EXPECT_TRUE(good.Close());
+  EXPECT_EQ(good.eventCount(), 1u);
+  InputRecorder nowhere(input, dir.File("no/folder/rec.txt"));
+  EXPECT_FALSE(nowhere.ok());
+  EXPECT_TRUE(nowhere.failed());
 }
 
 }  // namespace

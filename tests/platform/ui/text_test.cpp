@@ -12,7 +12,9 @@
 #include "platform/render/render.h"
 #include "platform/device/screen.h"
 #include "platform/ui/layout.h"
+#include "tests/hostile_files.h"
 #include "tests/log_capture.h"
+#include "tests/temp_dir.h"
 
 namespace pr {
 namespace {
@@ -241,6 +243,22 @@ TEST_F(UiTextTest, FontNamesResolveThroughOneFunction) {
   SetFontResolver({});
   EXPECT_NE(std::find(asked.begin(), asked.end(), "Game"), asked.end());
   EXPECT_EQ(ResolveFontFile(""), "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf");
+}
+
+// SDL_ttf would read a folder as a font and wait for ever on a FIFO.
+TEST_F(UiTextTest, AFontFileThatIsNoRegularFileIsMissing) {
+  test::TempDataDir dir;
+  for (test::Hostile kind : {test::Hostile::Folder, test::Hostile::Fifo, test::Hostile::Huge}) {
+    SCOPED_TRACE(test::Name(kind));
+    const std::string path = dir.File(std::string(test::Name(kind)) + ".ttf");
+    ASSERT_TRUE(test::MakeHostile(kind, path));
+    test::LogCapture log;
+    Text* t = Label("Hello", {300, 100});
+    t->font = path;
+    EXPECT_TRUE(t->characters().empty());
+    EXPECT_TRUE(t->fontMissing());
+    EXPECT_EQ(log.Count("cannot open font '" + path + "'"), 1);
+  }
 }
 
 }  // namespace
