@@ -1,7 +1,6 @@
 #include "shell/options.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
