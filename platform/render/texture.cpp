@@ -452,9 +452,11 @@ std::unique_ptr<Texture> TextureCache::Rasterise(ArtFile& art, int pixelWidth, i
 std::unique_ptr<Texture> TextureCache::MakeTexture(int width, int height, const uint32_t* argb,
                                                    int pitch) {
   if (width < 1 || height < 1 || !argb) return nullptr;
-  if (!raster::WithinLimits(width, height)) {
-    // Every maker sizes its raster within the limits; this one did not.
-    raster::FitRasterSize(width, height, "a texture");
+  // The last guard: makers fit their rasters to the limits first (text atlases only to the
+  // edge), so only a size that no texture can have is refused here.
+  constexpr int64_t kLargest = int64_t{raster::kMaxEdge} * raster::kMaxEdge;
+  if (!raster::WithinLimits(width, height, raster::kMaxEdge, kLargest)) {
+    raster::FitRasterSize(width, height, "a texture", raster::kMaxEdge, kLargest);
     return nullptr;
   }
   if (pitch <= 0) pitch = width;

@@ -142,8 +142,11 @@ bool VectorShape::Rasterise(RenderContext& ctx, Vec2 s) {
   hi += Vec2{hw, hw};
   // Keep within the largest texture: a huge shape is drawn scaled up instead.
   const float limit = static_cast<float>(cache.maxSize() - 2 * Texture::kBorder);
-  const float fit = std::min({1.0f, limit / std::max(1.0f, (hi.x - lo.x) * s.x),
-                              limit / std::max(1.0f, (hi.y - lo.y) * s.y)});
+  const float pw = std::max(1.0f, (hi.x - lo.x) * s.x), ph = std::max(1.0f, (hi.y - lo.y) * s.y);
+  const float fit = std::min(
+      {1.0f, limit / pw, limit / ph,
+       static_cast<float>(std::sqrt(static_cast<double>(raster::kMaxArea) /
+                                    (static_cast<double>(pw) * static_cast<double>(ph))))});
   const Vec2 r{s.x * fit, s.y * fit};
   // Raster pixels on a grid of 1/r in local units: a shape resting on the screen's pixel grid
   // then lands texel for texel.
