@@ -197,6 +197,7 @@ void GameTangram::OnPlaceComplete(SceneObject* transf) {
     PopulatePieceAt(Helper::GetIntFromString(transf->name()));
   } else if (completedPieces > 6) {
     BackButton::NeedConfirm = false;
+    if (SceneObject* panel = tray.get()) panel->SetActive(false);  // room for the balloons
     Complete();
   }
 }
