@@ -879,6 +879,7 @@ void RenderSystem::AfterInit() {
   }
   textures_ = std::make_unique<TextureCache>(renderer_);
   textures_->SetArtRoot(artRoot_);
+  textures_->SetRasteriseOnMainThread(surface_ != nullptr);
   UpdateSize();
 }
 
@@ -1066,17 +1067,26 @@ bool RenderSystem::Record() {
   ctx_.Begin(renderer_, textures_.get(), width_, height_, camera, frame, cpuTransforms_, software_);
   ctx_.Clear(camera ? camera->backgroundColor : Color::Black());
   render_detail::DrawList& list = *drawList_;
+  auto drawItem = [&](const render_detail::DrawList::Item& item) {
+    // Something drawn earlier may have destroyed or disabled this one.
+    if (!render_detail::DrawList::Live(item.id, item.renderer)) return;
+    const bool masked = item.renderer->maskInteraction != MaskInteraction::None;
+    if (masked) ctx_.SetMasks(list.MasksFor(item, ctx_), item.renderer->maskInteraction);
+    item.renderer->Draw(ctx_);
+    if (masked) ctx_.ClearMasks();
+  };
   if (camera) {
     list.Collect(engine_);
-    for (const render_detail::DrawList::Item& item : list.items()) {
-      // Something drawn earlier may have destroyed or disabled this one.
-      if (!render_detail::DrawList::Live(item.id, item.renderer)) continue;
-      const bool masked = item.renderer->maskInteraction != MaskInteraction::None;
-      if (masked) ctx_.SetMasks(list.MasksFor(item, ctx_), item.renderer->maskInteraction);
-      item.renderer->Draw(ctx_);
-      if (masked) ctx_.ClearMasks();
-    }
+    for (const render_detail::DrawList::Item& item : list.items()) drawItem(item);
   }
+  // World renderers lifted in front of canvases draw before the first overlay above them.
+  size_t lifted = 0;
+  auto drawLiftedBelow = [&](int overlayOrder, bool all) {
+    if (!camera) return;
+    const auto& items = list.lifted();
+    for (; lifted < items.size() && (all || items[lifted].canvasOrder < overlayOrder); ++lifted)
+      drawItem(items[lifted]);
+  };
   // Overlays may add or remove overlays while they draw: walk a sorted list of ids.
   std::vector<std::pair<int, int>> order;
   for (const Overlay& o : overlays_) order.emplace_back(o.order, o.id);
@@ -1086,9 +1096,11 @@ bool RenderSystem::Record() {
     auto it = std::find_if(overlays_.begin(), overlays_.end(),
                            [id = id](const Overlay& o) { return o.id == id; });
     if (it == overlays_.end() || !it->draw) continue;
+    drawLiftedBelow(ord, false);
     const auto draw = it->draw;  // the overlay may remove itself while drawing
     draw(ctx_);
   }
+  drawLiftedBelow(0, true);
   ctx_.End();
   return true;
 }

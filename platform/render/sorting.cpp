@@ -14,6 +14,8 @@ namespace pr {
 PR_REGISTER_COMPONENT(SortingGroup) {
   t.Field("sortingLayer", &SortingGroup::sortingLayer);
   t.Field("sortingOrder", &SortingGroup::sortingOrder);
+  t.Field("frontOfCanvases", &SortingGroup::frontOfCanvases);
+  t.Field("canvasOrder", &SortingGroup::canvasOrder);
 }
 
 PR_REGISTER_COMPONENT(SpriteMask) {
@@ -108,8 +110,10 @@ void DrawList::Visit(SceneObject* o) {
   auto it = byObject_.find(o->id().index);
   ObjectEntry* e = it != byObject_.end() && it->second.id == o->id() ? &it->second : nullptr;
   const bool grouped = e && e->group;
+  const bool lifting = grouped && e->group->frontOfCanvases;
   if (grouped)
     path_.push_back({SortingLayerIndex(e->group->sortingLayer), e->group->sortingOrder, hierarchy});
+  if (lifting) lifts_.push_back(e->group->canvasOrder);
   if (e) {
     for (Renderer* r : e->renderers) {
       if (r->isMask()) {
@@ -126,10 +130,12 @@ void DrawList::Visit(SceneObject* o) {
       const uint32_t begin = static_cast<uint32_t>(parts_.size());
       parts_.insert(parts_.end(), path_.begin(), path_.end());
       parts_.push_back({SortingLayerIndex(r->sortingLayer), r->sortingOrder, hierarchy});
-      items_.push_back({r->id(), r, begin, static_cast<uint32_t>(path_.size() + 1)});
+      items_.push_back({r->id(), r, begin, static_cast<uint32_t>(path_.size() + 1),
+                        !lifts_.empty(), lifts_.empty() ? 0 : lifts_.back()});
     }
   }
   for (size_t i = 0; i < o->childCount(); ++i) Visit(o->GetChild(i));
+  if (lifting) lifts_.pop_back();
   if (grouped) path_.pop_back();
 }
 
@@ -137,8 +143,10 @@ void DrawList::Collect(Engine& engine) {
   byObject_.clear();
   parts_.clear();
   items_.clear();
+  lifted_.clear();
   masks_.clear();
   path_.clear();
+  lifts_.clear();
   counter_ = 0;
   auto entryFor = [&](Component* c) -> ObjectEntry* {
     SceneObject* o = c->gameObject();
@@ -162,6 +170,14 @@ void DrawList::Collect(Engine& engine) {
     return std::lexicographical_compare(
         parts_.begin() + a.begin, parts_.begin() + a.begin + a.length, parts_.begin() + b.begin,
         parts_.begin() + b.begin + b.length);
+  });
+  const auto firstLifted = std::stable_partition(items_.begin(), items_.end(),
+                                                 [](const Item& i) { return !i.lifted; });
+  if (firstLifted == items_.end()) return;
+  lifted_.assign(firstLifted, items_.end());
+  items_.erase(firstLifted, items_.end());
+  std::stable_sort(lifted_.begin(), lifted_.end(), [](const Item& a, const Item& b) {
+    return a.canvasOrder < b.canvasOrder;
   });
 }
 

@@ -22,6 +22,13 @@ int SortingLayerIndex(std::string_view name);
 
 // Its object's subtree sorts as one unit at the group's layer and order; inside, the
 // renderers sort among themselves as usual.
+//
+// With frontOfCanvases the subtree leaves the world pass and draws among the interface
+// canvases instead: after every canvas whose sortingOrder is at most canvasOrder, before the
+// later ones (a sparkle in front of cards that are interface elements, still behind the
+// celebration's canvas). It draws as the world does, through the main camera; it takes no
+// pointer hits away from the canvases. Lifted subtrees of one canvasOrder keep their sorting
+// among themselves; the innermost lifting group above a renderer decides.
 class SortingGroup : public Component {
  public:
   SortingGroup();
@@ -29,6 +36,8 @@ class SortingGroup : public Component {
 
   std::string sortingLayer = "Default";
   int sortingOrder = 0;
+  bool frontOfCanvases = false;
+  int canvasOrder = 0;
 };
 
 // A sprite whose alpha limits the renderers that opt in (maskInteraction): VisibleInsideMask
@@ -76,11 +85,16 @@ class DrawList {
     ComponentId id;
     Renderer* renderer;
     uint32_t begin, length;  // its key: parts[begin, begin + length)
+    bool lifted = false;     // under a sorting group in front of canvases
+    int canvasOrder = 0;     // that group's canvasOrder
   };
 
   // Gathers and sorts the enabled renderers on active objects of `engine`'s loaded scenes.
   void Collect(Engine& engine);
+  // The world pass, back to front.
   const std::vector<Item>& items() const { return items_; }
+  // The renderers lifted in front of canvases: by canvasOrder, then back to front.
+  const std::vector<Item>& lifted() const { return lifted_; }
   // The renderer still exists and is enabled on an active object.
   static bool Live(ComponentId id, const Renderer* r);
   // The masks that limit `item` (built on first use in the frame).
@@ -106,8 +120,10 @@ class DrawList {
   std::unordered_map<uint32_t, ObjectEntry> byObject_;
   std::vector<Part> parts_;
   std::vector<Item> items_;
+  std::vector<Item> lifted_;
   std::vector<Mask> masks_;
   std::vector<Part> path_;
+  std::vector<int> lifts_;  // canvasOrder of each lifting group on the walk's path
   std::vector<MaskShape> active_;
   int counter_ = 0;
 };
