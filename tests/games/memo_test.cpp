@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sound_controller.h"
 #include "framework/back_button.h"
 #include "framework/victory.h"
 #include "framework/view_system.h"
@@ -298,6 +299,11 @@ TEST_F(MemoTest, ASecondWinOfTheLastLevelCelebratesAgain) {
     TapBack();  // one tap inside a level
     EXPECT_FALSE(Celebrating());
     ASSERT_TRUE(RunUntil([this] { return ChoiceShown(); }, "the level choice", 3));
+    // The celebration had faded the music out; leaving it brings the music back.
+    SoundController* sound = SoundController::Instance();
+    ASSERT_TRUE(sound && sound->musicSource);
+    EXPECT_GT(sound->volume, 0);
+    EXPECT_NEAR(sound->musicSource->volume(), sound->volume, 1e-3f);
   }
   // Two taps on the level choice leave for the menu.
   TapBack();
