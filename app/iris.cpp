@@ -226,7 +226,11 @@ void DrawIris(RenderContext& ctx, const std::vector<ObjectRef>& shapes) {
     while (px < 1024 && px < wantPx) px *= 2;
     // Rasterised once per size: the iris comes back with every change of scene.
     ctx.textures().KeepArt(look->sprite);
-    const Texture* t = ctx.textures().Art(look->sprite, px, 0.01f);
+    // A size not made yet is made aside; until then the nearest one there is stands in (on
+    // the first transition only, for a few frames), or a small one made now.
+    const Texture* t = ctx.textures().ArtWhenReady(look->sprite, px);
+    if (!t) t = ctx.textures().NearestArt(look->sprite, px);
+    if (!t) t = ctx.textures().Art(look->sprite, 64);
     if (!t) continue;
     const Affine2 toLocal = xf.Inverse();
     Vec2 cutCentre = holeCentre;

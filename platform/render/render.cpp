@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <unordered_map>
 
@@ -935,6 +936,20 @@ std::string GlRendererName(SDL_Renderer* renderer) {
   const unsigned char* name = getString(kGlRenderer);
   return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
 }
+// Whether the machine has a graphics device at all (Linux: a DRM node or an NVIDIA device).
+// Without one, OpenGL can only be a CPU rasteriser, and trying it would load it (tens of MiB).
+bool HasGraphicsDevice() {
+#if defined(__linux__)
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("render", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+  return true;
+#endif
+}
 }  // namespace
 
 bool RenderSystem::OpenWindow(const std::string& title, int width, int height, bool software) {
@@ -972,11 +987,19 @@ bool RenderSystem::InitWindow(const std::string& title, int width, int height,
     ownsVideo_ = true;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  std::string why = choice == RendererChoice::Auto ? "" : " (as asked)";
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  // SDL's own choice of driver (SDL_RENDER_DRIVER) is left alone.
+  const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
+  if (choice == RendererChoice::Auto && !(driver && *driver) && !HasGraphicsDevice()) {
+    choice = RendererChoice::Software;
+    why = " (no graphics device: OpenGL here would run on the CPU)";
+  }
+#endif
   if (!OpenWindow(title, width, height, choice == RendererChoice::Software)) {
     Shutdown();
     return false;
   }
-  std::string why = choice == RendererChoice::Auto ? "" : " (as asked)";
 #ifndef __EMSCRIPTEN__
   // Where OpenGL is only a CPU rasteriser, SDL's software renderer on the window's own
   // framebuffer does the same work for a fraction of the time and memory.

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <new>
 
 #include "platform/base/log.h"
@@ -288,7 +290,83 @@ TextureCache::TextureCache(SDL_Renderer* renderer) : renderer_(renderer), serial
   }
 }
 
-TextureCache::~TextureCache() = default;
+// A raster being made on a worker thread: the SVG's bytes go along, the surface comes back.
+struct TextureCache::Job {
+  std::string path;
+  int height = 0;
+  std::future<SDL_Surface*> surface;
+};
+
+TextureCache::~TextureCache() {
+  for (auto& job : jobs_)
+    if (SDL_Surface* s = job->surface.get()) SDL_FreeSurface(s);
+}
+
+void TextureCache::CollectJobs() {
+  for (auto it = jobs_.begin(); it != jobs_.end();) {
+    Job& job = **it;
+    if (job.surface.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    SDL_Surface* s = job.surface.get();
+    ArtFile* art = LoadArt(job.path);
+    if (s && art) {
+      const int w = std::min(
+          s->w, std::max(1, static_cast<int>(std::ceil(art->natural.x * static_cast<float>(job.height) /
+                                                       art->natural.y - 0.01f))));
+      auto tex = MakeTexture(w, std::min(s->h, job.height), static_cast<const uint32_t*>(s->pixels),
+                             s->pitch / 4);
+      if (tex) {
+        tex->lastUsed_ = frame_;
+        art->rasters.push_back({job.height, 0, std::move(tex)});
+      }
+    }
+    if (s) SDL_FreeSurface(s);
+    it = jobs_.erase(it);
+  }
+}
+
+const Texture* TextureCache::ArtWhenReady(const std::string& path, int pixelHeight) {
+  ArtFile* art = LoadArt(path);
+  if (!art) return nullptr;
+  if (!art->svg) return Art(path, pixelHeight);
+  CollectJobs();
+  for (auto& r : art->rasters)
+    if (r.width == 0 && r.height == pixelHeight) {
+      r.texture->lastUsed_ = frame_;
+      return r.texture.get();
+    }
+#ifdef __EMSCRIPTEN__
+  return Art(path, pixelHeight);
+#else
+  if (mainThreadOnly_) return Art(path, pixelHeight);
+  for (const auto& job : jobs_)
+    if (job->path == path && job->height == pixelHeight) return nullptr;
+  // One worker at a time, so that the frame loop keeps its core.
+  if (!jobs_.empty()) return nullptr;
+  auto job = std::make_unique<Job>();
+  job->path = path;
+  job->height = pixelHeight;
+  job->surface = std::async(std::launch::async, [bytes = art->bytes, pixelHeight] {
+    return ToArgb(RasteriseSvg(bytes, pixelHeight));
+  });
+  jobs_.push_back(std::move(job));
+  return nullptr;
+#endif
+}
+
+const Texture* TextureCache::NearestArt(const std::string& path, int pixelHeight) {
+  ArtFile* art = LoadArt(path);
+  if (!art) return nullptr;
+  ArtFile::Raster* best = nullptr;
+  for (auto& r : art->rasters)
+    if (!best || std::abs(r.height - pixelHeight) < std::abs(best->height - pixelHeight))
+      best = &r;
+  if (!best) return nullptr;
+  best->texture->lastUsed_ = frame_;
+  return best->texture.get();
+}
 
 std::string TextureCache::Resolve(const std::string& path) const {
   if (path.empty() || path[0] == '/' || (path.size() > 1 && path[1] == ':')) return path;

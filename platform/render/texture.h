@@ -99,6 +99,17 @@ class TextureCache {
   // that size. PNG art has one raster whatever the size. nullptr when the file cannot load.
   const Texture* Art(const std::string& path, int pixelHeight, float tolerance = 0,
                      int pixelWidth = 0);
+  // The SVG art rasterised exactly `pixelHeight` pixels high when that raster exists; else
+  // nullptr, and the raster is made on a worker thread (at once where there are no threads)
+  // to be there on a later call. For large art needed at once (the iris on the first frame of
+  // a transition), drawn meanwhile from a raster it already has.
+  const Texture* ArtWhenReady(const std::string& path, int pixelHeight);
+  // Off-screen runs (tests, screenshots) keep every raster on the main thread, so that what a
+  // frame shows does not depend on how fast a worker was.
+  void SetRasteriseOnMainThread(bool on) { mainThreadOnly_ = on; }
+  // The art's raster whose height is nearest `pixelHeight`, of those it has; nullptr if none.
+  const Texture* NearestArt(const std::string& path, int pixelHeight);
+
   // The rasters of this art file stay however long they go unused (art that is drawn at
   // changing sizes now and then, such as the loader's iris, is then rasterised once per size).
   void KeepArt(const std::string& path);
@@ -133,6 +144,10 @@ class TextureCache {
   std::unordered_set<std::string> failed_;
   SlotTable<Texture> ids_;
   std::vector<std::unique_ptr<Texture>> owned_;  // textures made through Create
+  bool mainThreadOnly_ = false;
+  struct Job;
+  std::vector<std::unique_ptr<Job>> jobs_;  // rasters being made on worker threads
+  void CollectJobs();
 };
 
 }  // namespace pr
