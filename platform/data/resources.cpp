@@ -98,7 +98,7 @@ bool Resources::IsValidName(std::string_view name) {
 const Template* Resources::LoadTemplate(std::string_view name, std::vector<std::string>& errors) {
   const std::string nameText(name);
   if (!IsValidName(name)) {
-    AddError(errors, "\"" + nameText + "\" is not a template name");
+    AddError(errors, QuoteForLog(nameText) + " is not a template name");
     return nullptr;
   }
   const std::string path = AssetPath("templates/" + nameText + ".json");
