@@ -181,7 +181,10 @@ bool App::Init(const Options& options) {
     // started in a game, it plays that one.
     Autoplay::Setup setup;
     setup.games = options_.autoplayGames;
-    const bool inAGame = !options_.scene.empty() && scenes_->BuildIndexOf(options_.scene) < 0;
+    // The splash (build index 0) and the menu (1) are not games; every other scene is,
+    // whether the build list names it or it loads by name from its file.
+    const int index = options_.scene.empty() ? 0 : scenes_->BuildIndexOf(options_.scene);
+    const bool inAGame = index != 0 && index != 1;
     if (setup.games.empty() && inAGame) setup.games = {options_.scene};
     autoplay_ = std::make_unique<Autoplay>(*engine_, *input_, *scenes_, std::move(setup));
   }
