@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <chrono>
 #include <cstring>
+#ifndef __EMSCRIPTEN__
+#include <chrono>
 #include <future>
+#endif
 #include <new>
 
 #include "platform/base/log.h"
@@ -291,18 +293,24 @@ TextureCache::TextureCache(SDL_Renderer* renderer) : renderer_(renderer), serial
 }
 
 // A raster being made on a worker thread: the SVG's bytes go along, the surface comes back.
+// (The browser build has no threads: there every raster is made at once.)
 struct TextureCache::Job {
   std::string path;
   int height = 0;
+#ifndef __EMSCRIPTEN__
   std::future<SDL_Surface*> surface;
+#endif
 };
 
 TextureCache::~TextureCache() {
+#ifndef __EMSCRIPTEN__
   for (auto& job : jobs_)
     if (SDL_Surface* s = job->surface.get()) SDL_FreeSurface(s);
+#endif
 }
 
 void TextureCache::CollectJobs() {
+#ifndef __EMSCRIPTEN__
   for (auto it = jobs_.begin(); it != jobs_.end();) {
     Job& job = **it;
     if (job.surface.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
@@ -325,6 +333,7 @@ void TextureCache::CollectJobs() {
     if (s) SDL_FreeSurface(s);
     it = jobs_.erase(it);
   }
+#endif
 }
 
 const Texture* TextureCache::ArtWhenReady(const std::string& path, int pixelHeight) {
