@@ -75,17 +75,8 @@ def scene():
 
 
 def main(argv):
-    out = os.path.join(ROOT, "assets")
-    if len(argv) == 2 and argv[0] == "--out":
-        out = argv[1]
-    elif argv:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    path = os.path.join(out, "scenes", "halves.json")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    if scene_json.write(path, scene()):
-        print("wrote", path)
-    return 0
+    return scene_json.generate(argv, __doc__, os.path.join(ROOT, "assets"), lambda out: [
+        (os.path.join(out, "scenes", "halves.json"), scene())])
 
 
 if __name__ == "__main__":

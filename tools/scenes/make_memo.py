@@ -11,6 +11,7 @@ import os
 import sys
 
 import scene_json
+from scene_parts import image, rect, stretch, text, view, view_canvas
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
@@ -26,24 +27,6 @@ LEVELS = [(2, 2, 300, 40), (3, 2, 280, 36), (4, 3, 230, 28)]
 # sparkles draw right after it.
 CARDS_CANVAS_ORDER = 5
 CLIPS = ["card_swap", "clamps", "complete_stage", "complete_game"]
-INK = "#2B2440"
-
-
-def rect(anchor_min=(0.5, 0.5), anchor_max=None, pos=(0, 0), size=(100, 100)):
-    return {"type": "RectTransform", "fields": {
-        "anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
-        "pivot": [0.5, 0.5], "anchoredPosition": list(pos), "sizeDelta": list(size)}}
-
-
-def stretch(inset=0):
-    return rect((0, 0), (1, 1), (0, 0), (-2 * inset, -2 * inset))
-
-
-def image(sprite=None, raycast=True):
-    fields = {"raycastTarget": raycast}
-    if sprite:
-        fields.update({"sprite": sprite, "preserveAspect": True})
-    return {"type": "Image", "fields": fields}
 
 
 def card_template():
@@ -57,10 +40,10 @@ def card_template():
                       "children": [
             {"name": "Back", "components": [stretch(), image("memo/card_face.svg")],
              "children": [{"name": "Picture",
-                           "components": [stretch(0.11 * 256), image(None, False)]}]},
+                           "components": [stretch(0.11 * 256), image(raycast=False)]}]},
             {"name": "Front", "components": [stretch(), image("memo/card_front.svg")],
              "children": [{"name": "Icon",
-                           "components": [stretch(0.2 * 256), image("memo/emblem.svg", False)]}]},
+                           "components": [stretch(0.2 * 256), image("memo/emblem.svg", raycast=False)]}]},
         ]}]}
 
 
@@ -87,14 +70,6 @@ def level_cards():
                 out.append((level, index, (round(x, 1), round(y, 1)), size))
                 index += 1
     return out
-
-
-def text(value, size, key):
-    return [{"type": "Text", "fields": {
-        "text": value, "fontSize": size, "alignment": "MiddleCenter", "fontStyle": "Bold",
-        "color": INK, "raycastTarget": False, "horizontalOverflow": "Wrap", "bestFit": True,
-        "minSize": size // 2, "maxSize": size}},
-        {"type": "MultiText", "fields": {"text_key": key}}]
 
 
 def scene():
@@ -127,27 +102,15 @@ def scene():
             {"type": "Button", "fields": {"onClick": [
                 {"target": "Game", "type": "GameMemo", "op": "StartLevel",
                  "args": [level + 1]}]}}]})
-    main_view = {"name": "Main", "components": [
-        stretch(), {"type": "CanvasGroup", "fields": {"alpha": 0}}],
-        "children": [{"name": "Title", "components": [
-            rect(pos=(0, 330), size=(1300, 150))] + text("Find the pairs!", 96, "memo_title")}]
-        + buttons}
-    game_view = {"name": "Game", "components": [
-        stretch(), {"type": "CanvasGroup", "fields": {"alpha": 0}}], "children": levels}
+    main_view = view("Main", [{"name": "Title", "components": [
+        rect(pos=(0, 330), size=(1300, 150))] + text("Find the pairs!", 96, "memo_title")}]
+        + buttons)
+    game_view = view("Game", levels)
     pictures = {"name": "Pictures", "active": False, "components": [stretch()], "children": [
         {"name": p, "components": [rect(size=(200, 200)),
-                                   image("pictures/%s.svg" % p, False)]} for p in PICTURES]}
-    canvas = {"name": "Cards", "components": [
-        {"type": "RectTransform"},
-        {"type": "Canvas", "fields": {"sortingOrder": CARDS_CANVAS_ORDER}},
-        {"type": "CanvasScaler", "fields": {
-            "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1920, 1080],
-            "screenMatchMode": "MatchWidthOrHeight", "matchWidthOrHeight": 0.5}},
-        {"type": "ViewSystem", "fields": {
-            "Views": [{"name": "main", "canvasGroup": "Cards/Main", "animate_childs": True},
-                      {"name": "game", "canvasGroup": "Cards/Game", "animate_childs": False}],
-            "appearSound": "appear"}}],
-        "children": [main_view, game_view, pictures]}
+                                   image("pictures/%s.svg" % p, raycast=False)]} for p in PICTURES]}
+    canvas = view_canvas("Cards", CARDS_CANVAS_ORDER, [("main", "Cards/Main"), ("game", "Cards/Game")],
+                         [main_view, game_view, pictures])
     sparkles = {"name": "Sparkles", "components": [{"type": "SortingGroup", "fields": {
         "frontOfCanvases": True, "canvasOrder": CARDS_CANVAS_ORDER}}],
         "children": [{"template": "MemoSparkle", "name": "Sparkle%d" % index}
@@ -164,22 +127,10 @@ def scene():
 
 
 def main(argv):
-    out = os.path.join(ROOT, "assets")
-    if len(argv) == 2 and argv[0] == "--out":
-        out = argv[1]
-    elif argv:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    files = {
-        os.path.join(out, "scenes", "memo.json"): scene(),
-        os.path.join(out, "templates", "MemoCard.json"): card_template(),
-        os.path.join(out, "templates", "MemoSparkle.json"): sparkle_template(),
-    }
-    for path, data in files.items():
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        if scene_json.write(path, data):
-            print("wrote", path)
-    return 0
+    return scene_json.generate(argv, __doc__, os.path.join(ROOT, "assets"), lambda out: [
+        (os.path.join(out, "scenes", "memo.json"), scene()),
+        (os.path.join(out, "templates", "MemoCard.json"), card_template()),
+        (os.path.join(out, "templates", "MemoSparkle.json"), sparkle_template())])
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ import os
 import sys
 
 import scene_json
+from scene_parts import INK, image, rect, stretch, text
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
@@ -30,7 +31,6 @@ ORDERS = [
     [g for g, _ in GAMES] + PROMOS,
 ]
 
-INK = "#2b2440"
 CREAM = "#fff3d6"
 # Every effect key of the sound table, so the menu's sound service can play any of them.
 CLIPS = [
@@ -47,40 +47,10 @@ ROW_Y = -0.55        # world y of the row
 UNITS_PER_WORLD = 108  # canvas units per world unit (canvas matched to the screen height)
 
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5), pos=(0, 0), size=(100, 100)):
-    return {"type": "RectTransform", "fields": {
-        "anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
-        "pivot": list(pivot), "anchoredPosition": list(pos), "sizeDelta": list(size)}}
-
-
-def stretch():
-    return rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0))
-
-
-def image(sprite=None, color=None, raycast=True, preserve=True):
-    f = {"raycastTarget": raycast}
-    if sprite:
-        f["sprite"] = sprite
-        f["preserveAspect"] = preserve
-    if color:
-        f["color"] = color
-    return {"type": "Image", "fields": f}
-
-
 def pill(height):
     # The pill's round ends are 60 art units: scale them to half the button's height.
     return {"type": "Image", "fields": {"sprite": "ui/button_pill.svg", "type": "Sliced",
                                         "sliceBorder": 60, "pixelsPerUnitMultiplier": 120 / height}}
-
-
-def text(value, size, key=None, color=INK, align="MiddleCenter", style="Bold"):
-    comps = [{"type": "Text", "fields": {
-        "text": value, "fontSize": size, "alignment": align, "fontStyle": style, "color": color,
-        "raycastTarget": False, "horizontalOverflow": "Wrap", "bestFit": True,
-        "minSize": max(10, size // 2), "maxSize": size}}]
-    if key:
-        comps.append({"type": "MultiText", "fields": {"text_key": key}})
-    return comps
 
 
 def button(name, sprite, pos, size, calls, anchor=(0.5, 0.5), children=None):
@@ -285,18 +255,9 @@ def texts_template():
 
 
 def main(argv):
-    out = os.path.join(ROOT, "assets")
-    if len(argv) == 2 and argv[0] == "--out":
-        out = argv[1]
-    elif argv:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    for rel, data in (("scenes/menu.json", scene()), ("templates/Texts.json", texts_template())):
-        path = os.path.join(out, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        if scene_json.write(path, data):
-            print("wrote", path)
-    return 0
+    return scene_json.generate(argv, __doc__, os.path.join(ROOT, "assets"), lambda out: [
+        (os.path.join(out, "scenes", "menu.json"), scene()),
+        (os.path.join(out, "templates", "Texts.json"), texts_template())])
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ import os
 import sys
 
 import scene_json
+from scene_parts import rect, view, view_canvas
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
@@ -260,16 +261,6 @@ def centred(shape):
     return [[r((x - c[0]) * UNIT), r((y - c[1]) * UNIT)] for x, y in ccw(shape)]
 
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=None, pos=(0, 0), size=(100, 100)):
-    return {"type": "RectTransform", "fields": {
-        "anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
-        "pivot": [0.5, 0.5], "anchoredPosition": list(pos), "sizeDelta": list(size)}}
-
-
-def stretch():
-    return rect((0, 0), (1, 1), (0, 0), (0, 0))
-
-
 def piece(name, shape, colour):
     points = centred(shape)
     return {"name": name, "position": [0, -10], "components": [
@@ -339,22 +330,8 @@ def scene():
             {"type": "Button", "fields": {"onClick": [
                 {"target": "Game", "type": "GameTangram", "op": "LevelButtonClick",
                  "args": [i]}]}}]})
-    views = {"name": "Views", "components": [
-        {"type": "RectTransform"},
-        {"type": "Canvas", "fields": {"sortingOrder": VIEWS_CANVAS_ORDER}},
-        {"type": "CanvasScaler", "fields": {
-            "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1920, 1080],
-            "screenMatchMode": "MatchWidthOrHeight", "matchWidthOrHeight": 0.5}},
-        {"type": "ViewSystem", "fields": {
-            "Views": [{"name": "main", "canvasGroup": "Views/Main", "animate_childs": True},
-                      {"name": "game", "canvasGroup": "Views/Play", "animate_childs": False}],
-            "appearSound": "appear"}}],
-        "children": [
-            {"name": "Main", "components": [stretch(), {"type": "CanvasGroup",
-                                                        "fields": {"alpha": 0}}],
-             "children": buttons},
-            {"name": "Play", "components": [stretch(), {"type": "CanvasGroup",
-                                                        "fields": {"alpha": 0}}]}]}
+    views = view_canvas("Views", VIEWS_CANVAS_ORDER, [("main", "Views/Main"), ("game", "Views/Play")],
+                        [view("Main", buttons), view("Play")])
     game = {"name": "Game", "components": [{"type": "GameTangram", "fields": {
         "emitParticle": "GameShell/Burst",
         "ButtonBack": "GameShell/Canvas/BackButton",
@@ -383,35 +360,16 @@ def scene():
     return {"objects": [shell, views, game]}
 
 
-def write_text(path, text):
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return False
-    except FileNotFoundError:
-        pass
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
-    return True
+def files(out):
+    if not os.path.exists(os.path.join(ROOT, "assets", "art", BLUEPRINT)):
+        raise SystemExit("make_tangram: missing art " + BLUEPRINT)
+    yield os.path.join(out, "scenes", "tangram.json"), scene()
+    for name, polys in FIGURES:
+        yield os.path.join(out, "art", "tangram", "figure_%s.svg" % name), silhouette(polys)
 
 
 def main(argv):
-    out = os.path.join(ROOT, "assets")
-    if len(argv) == 2 and argv[0] == "--out":
-        out = argv[1]
-    elif argv:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    if not os.path.exists(os.path.join(ROOT, "assets", "art", BLUEPRINT)):
-        raise SystemExit("make_tangram: missing art " + BLUEPRINT)
-    files = {os.path.join(out, "scenes", "tangram.json"): scene_json.dumps(scene())}
-    for name, polys in FIGURES:
-        files[os.path.join(out, "art", "tangram", "figure_%s.svg" % name)] = silhouette(polys)
-    for path, text in files.items():
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        if write_text(path, text):
-            print("wrote", path)
-    return 0
+    return scene_json.generate(argv, __doc__, os.path.join(ROOT, "assets"), files)
 
 
 if __name__ == "__main__":

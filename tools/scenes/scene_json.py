@@ -13,6 +13,7 @@ As a command it re-lays out hand-written files in place:
     python3 tools/scenes/scene_json.py --check assets/scenes/*.json  # exit 1 if any differs
 """
 import json
+import os
 import sys
 
 WIDTH = 100
@@ -90,9 +91,8 @@ def dumps(value):
     return "".join(out)
 
 
-def write(path, value):
-    """Writes `value` to `path` in the layout; returns True when the file changed."""
-    text = dumps(value)
+def write_text(path, text):
+    """Writes `text` to `path` unless it holds it already; returns True when the file changed."""
     try:
         with open(path, encoding="utf-8") as f:
             if f.read() == text:
@@ -102,6 +102,29 @@ def write(path, value):
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
     return True
+
+
+def write(path, value):
+    """Writes `value` to `path` in the layout; returns True when the file changed."""
+    return write_text(path, dumps(value))
+
+
+def generate(argv, usage, default_out, files):
+    """The command line every scene generator shares: `[--out ASSET_DIR]`. `files(out)` gives
+    the files to write under the asset folder, each a path and its data (a string is written
+    as it is, anything else in the layout). Returns the exit status."""
+    out = default_out
+    if len(argv) == 2 and argv[0] == "--out":
+        out = argv[1]
+    elif argv:
+        print(usage.strip(), file=sys.stderr)
+        return 2
+    for path, data in files(out):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        changed = write_text(path, data) if isinstance(data, str) else write(path, data)
+        if changed:
+            print("wrote", path)
+    return 0
 
 
 def main(argv):
