@@ -24,25 +24,14 @@ void Celebrating(App& app) {
 void BM_HalvesCelebrationUpdate(benchmark::State& state) {
   App app;
   Celebrating(app);
-  Engine& engine = app.engine();
-  engine.RemoveSystem(&app.render());
-  for (auto _ : state) engine.Frame(kFixedStep);
-  engine.AddSystem(&app.render());
+  bench::TimeUpdates(state, app);
 }
 BENCHMARK(BM_HalvesCelebrationUpdate)->Unit(benchmark::kMicrosecond)->Iterations(120);
 
 void BM_HalvesCelebrationDraw(benchmark::State& state) {
   App app;
   Celebrating(app);
-  Engine& engine = app.engine();
-  for (auto _ : state) {
-    state.PauseTiming();
-    engine.RemoveSystem(&app.render());
-    engine.Frame(kFixedStep);  // the scene moves on between draws
-    engine.AddSystem(&app.render());
-    state.ResumeTiming();
-    app.render().DrawFrame();
-  }
+  bench::TimeDraws(state, app);
 }
 BENCHMARK(BM_HalvesCelebrationDraw)->Unit(benchmark::kMillisecond)->Iterations(120);
 

@@ -44,14 +44,7 @@ void BM_MemoTurnsUpdate(benchmark::State& state) {
   App app;
   std::vector<MemoCard*> cards = TwelveCards(app);
   if (cards.size() < 12) state.SkipWithError("no 12-card level");
-  Engine& engine = app.engine();
-  engine.RemoveSystem(&app.render());
-  int frame = 0;
-  for (auto _ : state) {
-    Animate(cards, frame++);
-    engine.Frame(kFixedStep);
-  }
-  engine.AddSystem(&app.render());
+  bench::TimeUpdates(state, app, [&](int frame) { Animate(cards, frame); });
 }
 BENCHMARK(BM_MemoTurnsUpdate)->Unit(benchmark::kMicrosecond)->Iterations(240);
 
@@ -59,17 +52,7 @@ void BM_MemoTurnsDraw(benchmark::State& state) {
   App app;
   std::vector<MemoCard*> cards = TwelveCards(app);
   if (cards.size() < 12) state.SkipWithError("no 12-card level");
-  Engine& engine = app.engine();
-  int frame = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Animate(cards, frame++);
-    engine.RemoveSystem(&app.render());
-    engine.Frame(kFixedStep);  // the scene moves on between draws
-    engine.AddSystem(&app.render());
-    state.ResumeTiming();
-    app.render().DrawFrame();
-  }
+  bench::TimeDraws(state, app, [&](int frame) { Animate(cards, frame); });
 }
 BENCHMARK(BM_MemoTurnsDraw)->Unit(benchmark::kMillisecond)->Iterations(240);
 

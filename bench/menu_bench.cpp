@@ -31,31 +31,14 @@ void MoveFinger(App& app, int frame) {
 void BM_MenuScrollUpdate(benchmark::State& state) {
   App app;
   OpenMenu(app);
-  Engine& engine = app.engine();
-  engine.RemoveSystem(&app.render());
-  int frame = 0;
-  for (auto _ : state) {
-    MoveFinger(app, ++frame);
-    engine.Frame(kFixedStep);
-  }
-  engine.AddSystem(&app.render());
+  bench::TimeUpdates(state, app, [&](int frame) { MoveFinger(app, frame + 1); });
 }
 BENCHMARK(BM_MenuScrollUpdate)->Unit(benchmark::kMicrosecond)->Iterations(240);
 
 void BM_MenuScrollDraw(benchmark::State& state) {
   App app;
   OpenMenu(app);
-  Engine& engine = app.engine();
-  int frame = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    MoveFinger(app, ++frame);
-    engine.RemoveSystem(&app.render());
-    engine.Frame(kFixedStep);
-    engine.AddSystem(&app.render());
-    state.ResumeTiming();
-    app.render().DrawFrame();
-  }
+  bench::TimeDraws(state, app, [&](int frame) { MoveFinger(app, frame + 1); });
 }
 BENCHMARK(BM_MenuScrollDraw)->Unit(benchmark::kMillisecond)->Iterations(120);
 

@@ -34,10 +34,7 @@ void Completed(App& app) {
 void BM_TangramCompletionUpdate(benchmark::State& state) {
   App app;
   Completed(app);
-  Engine& engine = app.engine();
-  engine.RemoveSystem(&app.render());
-  for (auto _ : state) engine.Frame(kFixedStep);
-  engine.AddSystem(&app.render());
+  bench::TimeUpdates(state, app);
   state.counters["placed"] = GameTangram::instance ? GameTangram::instance->completedPieces : 0;
 }
 BENCHMARK(BM_TangramCompletionUpdate)->Unit(benchmark::kMicrosecond)->Iterations(120);
@@ -45,15 +42,7 @@ BENCHMARK(BM_TangramCompletionUpdate)->Unit(benchmark::kMicrosecond)->Iterations
 void BM_TangramCompletionDraw(benchmark::State& state) {
   App app;
   Completed(app);
-  Engine& engine = app.engine();
-  for (auto _ : state) {
-    state.PauseTiming();
-    engine.RemoveSystem(&app.render());
-    engine.Frame(kFixedStep);  // the scene moves on between draws
-    engine.AddSystem(&app.render());
-    state.ResumeTiming();
-    app.render().DrawFrame();
-  }
+  bench::TimeDraws(state, app);
 }
 BENCHMARK(BM_TangramCompletionDraw)->Unit(benchmark::kMillisecond)->Iterations(120)->Repetitions(3)->ReportAggregatesOnly(true);
 
