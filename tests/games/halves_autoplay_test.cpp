@@ -29,22 +29,6 @@ Options BotFromTheMenu() {
   return o;
 }
 
-TEST(HalvesAutoplay, PlaysFromTheMenuToTheCelebrationAndBack) {
-  test::TempDataDir dir;
-  test::LogCapture log;
-  Random::Seed(5);
-  App app;
-  ASSERT_TRUE(app.Init(BotFromTheMenu()));
-  ASSERT_NE(app.autoplay(), nullptr);
-  // The bot opens the game itself from the menu.
-  while (app.Frame()) {
-  }
-  EXPECT_TRUE(app.autoplay()->succeeded()) << app.autoplay()->where();
-  ASSERT_EQ(app.autoplay()->results().size(), 1u);
-  EXPECT_EQ(app.autoplay()->results()[0].game, "halves");
-  EXPECT_EQ(app.scenes().activeSceneName(), "menu");
-}
-
 // With the row in scene order the halves button lies far right, off the screen: the bot
 // drags the row until the button is in view, then taps it.
 TEST(HalvesAutoplay, ScrollsTheRowToTheGame) {

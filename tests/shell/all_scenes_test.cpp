@@ -2,7 +2,8 @@
 // scene in the asset folder (the games), found when the test binary starts, so a new game's
 // scene is covered without touching this file. Each opens without a logged error or
 // warning, runs a few seconds, and survives a short monkey; a game scene's controller also
-// reaches the shell's parts it needs, and its restart button covers nothing when it shows.
+// reaches the shell's parts it needs, its restart button covers nothing when it shows, and
+// its bot plays it from the menu to the celebration.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "platform/data/scene_data.h"
 #include "platform/data/scene_manager.h"
 #include "shell/app.h"
+#include "shell/autoplay.h"
 #include "tests/temp_dir.h"
 
 namespace pr {
@@ -196,6 +198,33 @@ TEST_P(AllScenesTest, RestartButtonRestsClearOfEverythingAndRestarts) {
     EXPECT_EQ(played.get(), nullptr);  // the scene was loaded again
     EXPECT_NE(Game::Instance(), nullptr);
     EXPECT_EQ(app.scenes().activeSceneName(), scene);
+    EXPECT_EQ(problems.errors, 0) << problems.Joined();
+  }
+}
+
+// Every game's bot, started on the menu, opens the game through its button, plays it to the
+// celebration the way a child would and comes back to the menu, with two seeds.
+TEST_P(AllScenesTest, ItsBotPlaysItFromTheMenuToTheCelebration) {
+  const std::string& scene = GetParam();
+  if (scene == "splash" || scene == "menu") GTEST_SKIP() << scene << " is no game";
+  for (const uint64_t seed : {3u, 8u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    test::TempDataDir data;
+    Problems problems;
+    Random::Seed(seed);
+    Options o = Headless("menu");
+    o.autoplay = true;
+    o.autoplayGames = {scene};
+    o.seconds = 600;  // a cap in case the bot's own limits fail
+    App app;
+    ASSERT_TRUE(app.Init(o)) << problems.Joined();
+    ASSERT_NE(app.autoplay(), nullptr);
+    while (app.Frame()) {
+    }
+    EXPECT_TRUE(app.autoplay()->succeeded()) << app.autoplay()->where();
+    ASSERT_EQ(app.autoplay()->results().size(), 1u);
+    EXPECT_EQ(app.autoplay()->results()[0].game, scene);
+    EXPECT_EQ(app.scenes().activeSceneName(), "menu");
     EXPECT_EQ(problems.errors, 0) << problems.Joined();
   }
 }
