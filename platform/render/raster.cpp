@@ -313,12 +313,16 @@ bool FirstReport(std::string_view what) {
 
 }  // namespace
 
+void LogRefused(std::string_view what, double w, double h) {
+  if (FirstReport(what))
+    LogWarning("[render] " + std::string(what) + " asked for a raster of " + Number(w) + " x " +
+               Number(h) + " pixels; nothing is drawn");
+}
+
 RasterSize FitRasterSize(double w, double h, std::string_view what, int maxEdge,
                          int64_t maxArea) {
   if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) {
-    if (FirstReport(what))
-      LogWarning("[render] " + std::string(what) + " asked for a raster of " + Number(w) + " x " +
-                 Number(h) + " pixels; nothing is drawn");
+    LogRefused(what, w, h);
     return {};
   }
   const double edge = std::max(1, maxEdge), area = static_cast<double>(std::max<int64_t>(1, maxArea));

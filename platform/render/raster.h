@@ -98,5 +98,7 @@ inline bool WithinLimits(double w, double h, int maxEdge = kMaxEdge, int64_t max
 // Each request cut down or refused is logged once, named by `what` ("art 'menu/cat.svg'").
 RasterSize FitRasterSize(double w, double h, std::string_view what, int maxEdge = kMaxEdge,
                          int64_t maxArea = kMaxArea);
+// Logs once per `what` that a w x h raster was not made and nothing is drawn.
+void LogRefused(std::string_view what, double w, double h);
 
 }  // namespace pr::raster

@@ -771,6 +771,15 @@ void RenderContext::Replay() {
         break;
       case Command::Copy:
       case Command::CopyEx:
+        // The software renderer scales, turns and mirrors a copy through a surface of the
+        // destination's size: a draw blown up far beyond any screen (a scene scaled to a
+        // sliver of a view) would ask for terabytes. It draws nothing instead.
+        if (!raster::WithinLimits(c.floatDst ? c.dstF.w : c.dst.w, c.floatDst ? c.dstF.h : c.dst.h,
+                                  8 * raster::kMaxEdge, 16 * raster::kMaxArea)) {
+          raster::LogRefused("a draw", c.floatDst ? c.dstF.w : c.dst.w,
+                             c.floatDst ? c.dstF.h : c.dst.h);
+          break;
+        }
         SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
         SDL_SetTextureAlphaMod(c.texture, c.color.a);
         SDL_SetTextureBlendMode(c.texture, c.blend);

@@ -14,8 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/render/art_check.h"
+#include "platform/render/camera.h"
 #include "platform/render/raster.h"
+#include "platform/render/render.h"
+#include "platform/render/sprite.h"
 #include "platform/render/texture.h"
 #include "tests/log_capture.h"
 #include "tests/temp_dir.h"
@@ -132,6 +136,34 @@ TEST_F(ArtLimitsTest, CutOrCorruptSvgIsMissingWithOneLineNamingIt) {
   std::string why;
   EXPECT_TRUE(CheckSvgDocument(whole, why)) << why;
   EXPECT_TRUE(CheckSvgDocument("<?xml version=\"1.0\"?>\n<svg:svg xmlns:svg=\"x\"/>\n", why));
+}
+
+// A camera of no size (a scene whose numbers are all zero) blows every sprite up to millions
+// of pixels: the rasters are cut to the limits and the copies onto the screen, which the
+// software renderer makes through a surface of their size, draw nothing. The frame ends
+// without asking for terabytes (the sanitizer build aborted, the release build stalled).
+TEST(RasterLimitsTest, AViewOfNoSizeDrawsWithoutHugeRasters) {
+  Engine engine;
+  RenderSystem rs{engine};
+  ASSERT_TRUE(rs.InitHeadless(160, 90));
+  rs.SetArtRoot(std::string(PLAYROOM_TEST_DATA) + "/art");
+  Camera* camera = engine.CreateObject("camera")->AddComponent<Camera>();
+  camera->orthographicSize = 0;
+  SceneObject* o = engine.CreateObject("sprite");
+  o->SetLocalPosition({0.01f, 0.01f});
+  auto* sprite = o->AddComponent<SpriteRenderer>();
+  sprite->sprite = "white_square.svg";
+  sprite->size = {2, 2};
+  SceneObject* turned = engine.CreateObject("turned");
+  turned->SetLocalRotation(30);
+  auto* other = turned->AddComponent<SpriteRenderer>();
+  other->sprite = "balloon.svg";
+  other->size = {1, 1};
+  test::LogCapture log;
+  for (int i = 0; i < 3; ++i) engine.Frame(kFixedStep);
+  EXPECT_TRUE(log.Contains("a draw asked for a raster of"));
+  EXPECT_TRUE(log.Contains("made at"));  // the art raster cut to the limits
+  EXPECT_EQ(log.Count("a draw asked"), 1);  // once, not every frame
 }
 
 #if defined(__SANITIZE_ADDRESS__)
