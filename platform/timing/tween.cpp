@@ -60,6 +60,8 @@ struct Core {
   bool snapping = false;
   bool useCurve = false;
   bool hasUpdate = false;
+  bool autoKill = true;
+  bool rewinding = false;  // PlayBackwards: runs back to its start, then pauses
   int loops = 1;  // -1: forever
   int64_t loopsDone = 0;
   float delay = 0;
@@ -616,8 +618,23 @@ void TweenManager::Impl::Tick(const Time& t) {
       continue;
     }
     const double dt = c->unscaled ? t.unscaledDeltaTime : t.deltaTime;
+    if (c->rewinding) {
+      // Back to the start values; callbacks belong to the forward run.
+      const double to = std::max(static_cast<double>(c->delay), c->position - dt);
+      Seek(e.index, to, false);
+      if (Alive(*c, e.generation) && to <= c->delay + kEps) {
+        c->rewinding = false;
+        c->paused = true;
+      }
+      continue;
+    }
     Seek(e.index, c->position + dt, true);
-    if (Alive(*c, e.generation) && c->completed) Die(e.index, true);
+    if (Alive(*c, e.generation) && c->completed) {
+      if (c->autoKill)
+        Die(e.index, true);
+      else
+        c->paused = true;  // kept on its end values for PlayBackwards
+    }
   }
   if (compact) {
     compact = false;
@@ -765,6 +782,18 @@ int TweenManager::KillById(int id, bool complete) {
       [id](const Core&, const Extra& x) { return x.hasIntId && x.intId == id; }, complete);
 }
 
+int TweenManager::PlayById(std::string_view id) {
+  if (id.empty()) return 0;
+  int count = 0;
+  for (uint32_t i = 1; i < impl_->used; ++i) {
+    Core& c = impl_->C(i);
+    if (c.state != State::Alive || c.parent || !c.paused || impl_->X(i).stringId != id) continue;
+    c.paused = false;
+    ++count;
+  }
+  return count;
+}
+
 bool TweenManager::IsTweening(const SceneObject* target) const {
   if (!target) return false;
   for (uint32_t i = 1; i < impl_->used; ++i) {
@@ -866,6 +895,30 @@ void TweenHandle::Kill(bool complete) const {
   }
   TweenManager::Impl::Busy busyScope(*a.m);
   a.m->Die(a.i, true);
+}
+
+bool TweenHandle::IsComplete() const {
+  Access a = Lookup(id_);
+  return a && a.c->completed;
+}
+
+void TweenHandle::PlayBackwards() const {
+  Access a = Lookup(id_);
+  if (!a || Nested(a, "PlayBackwards") || !a.c->valuesRead) return;
+  a.c->rewinding = true;
+  a.c->paused = false;
+  a.c->completed = false;
+}
+
+void TweenHandle::PlayForward() const {
+  Access a = Lookup(id_);
+  if (!a || Nested(a, "PlayForward")) return;
+  a.c->rewinding = false;
+  if (!a.c->completed) a.c->paused = false;
+}
+
+void TweenHandle::DoSetAutoKill(bool autoKill) const {
+  if (Access a = Lookup(id_)) a.c->autoKill = autoKill;
 }
 
 void TweenHandle::DoSetDelay(float seconds) const {
@@ -1267,6 +1320,11 @@ int Tweens::Kill(const Component* target, bool complete) {
 int Tweens::KillById(std::string_view id, bool complete) {
   Engine* e = Engine::Current();
   return e ? e->tweens().KillById(id, complete) : 0;
+}
+
+int Tweens::PlayById(std::string_view id) {
+  Engine* e = Engine::Current();
+  return e ? e->tweens().PlayById(id) : 0;
 }
 
 int Tweens::KillById(int id, bool complete) {

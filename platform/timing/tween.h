@@ -54,6 +54,13 @@
 // `complete` a top-level tween first jumps to its end and fires its completion; a tween
 // inside a sequence is only left out.
 //
+// Keeping. SetAutoKill(false) keeps a tween after its end: it stays alive, paused on its end
+// values, so that PlayBackwards() can run it back to the start values it recorded (and
+// PlayForward() to its end again). It goes when it is killed or its target is destroyed.
+//
+// Scene tweens. Tweens may wait paused under a string id (a SceneTween of the scene data, or
+// code that calls Pause); Tweens::PlayById starts every paused one with that id.
+//
 // Handles (TweenRef, SequenceRef) are ids: once a tween is dead every call on them does
 // nothing and the queries read as inactive. Routines wait for one with WaitForTween
 // (tween_wait.h).
@@ -130,6 +137,8 @@ class TweenHandle {
   float Duration(bool includeLoops = false) const;
   float Delay() const;
   int CompletedLoops() const;
+  // Reached its end (a kept tween stays complete until it is played back).
+  bool IsComplete() const;
 
   void Pause() const;
   void Play() const;
@@ -138,6 +147,11 @@ class TweenHandle {
   // Jumps to the end, fires the completion and kills it.
   void Complete() const;
   void Kill(bool complete = false) const;
+  // Runs back towards the start values at the pace it came, and pauses there. For tweens
+  // kept with SetAutoKill(false); a tween that has not started yet is left as it is.
+  void PlayBackwards() const;
+  // Runs on towards its end again (after PlayBackwards, or unpauses).
+  void PlayForward() const;
 
  protected:
   void DoSetDelay(float seconds) const;
@@ -150,6 +164,7 @@ class TweenHandle {
   void DoSetBackwards(bool backwards) const;
   void DoSetUnscaledTime(bool unscaled) const;
   void DoSetSnapping(bool snapping) const;
+  void DoSetAutoKill(bool autoKill) const;
   void DoSetId(std::string id) const;
   void DoSetId(int id) const;
   void DoSetTarget(const SceneObject* object) const;
@@ -180,6 +195,7 @@ class TweenOptions : public TweenHandle {
   Self SetBackwards(bool backwards = true) const { DoSetBackwards(backwards); return self(); }
   Self SetUnscaledTime(bool unscaled = true) const { DoSetUnscaledTime(unscaled); return self(); }
   Self SetSnapping(bool snapping = true) const { DoSetSnapping(snapping); return self(); }
+  Self SetAutoKill(bool autoKill = true) const { DoSetAutoKill(autoKill); return self(); }
   Self SetId(std::string id) const { DoSetId(std::move(id)); return self(); }
   Self SetId(const char* id) const { DoSetId(std::string(id)); return self(); }
   Self SetId(int id) const { DoSetId(id); return self(); }
@@ -301,6 +317,8 @@ class Tweens {
   static int KillById(std::string_view id, bool complete = false);
   static int KillById(int id, bool complete = false);
   static int KillAll(bool complete = false);
+  // Unpauses every paused top-level tween with this id; returns how many.
+  static int PlayById(std::string_view id);
   static bool IsTweening(const SceneObject* target);
 
  private:
@@ -331,6 +349,7 @@ class TweenManager : public Scheduler {
   int Kill(const Component* target, bool complete = false);
   int KillById(std::string_view id, bool complete = false);
   int KillById(int id, bool complete = false);
+  int PlayById(std::string_view id);
   bool IsTweening(const SceneObject* target) const;
   // Live tweens that are not inside a sequence.
   int ActiveCount() const;
