@@ -635,7 +635,16 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
       cache.shifted.push_back(
           {l.image, l.toImage * Translation(static_cast<float>(cx0), static_cast<float>(cy0)),
            l.cutoff});
-    cache.buffer.assign(static_cast<size_t>(bw) * bh, 0);
+    try {
+      cache.buffer.assign(static_cast<size_t>(bw) * bh, 0);
+    } catch (const std::bad_alloc&) {
+      // Out of memory the draw goes to SDL as it is.
+      LogError("[render] out of memory for a " + std::to_string(bw) + " x " +
+               std::to_string(bh) + " composite; drawn without it");
+      SDL_DestroyTexture(e.texture);
+      cache.entries.erase(hash);
+      return false;
+    }
     const raster::IntRect imageRect{src.x + Texture::kBorder, src.y + Texture::kBorder, src.w,
                                     src.h};
     raster::ResampleAffine(t.image(), imageRect, toSource, cache.buffer.data(), bw, bh,
@@ -774,8 +783,10 @@ void RenderContext::Replay() {
         // The software renderer scales, turns and mirrors a copy through a surface of the
         // destination's size: a draw blown up far beyond any screen (a scene scaled to a
         // sliver of a view) would ask for terabytes. It draws nothing instead.
-        if (!raster::WithinLimits(c.floatDst ? c.dstF.w : c.dst.w, c.floatDst ? c.dstF.h : c.dst.h,
-                                  8 * raster::kMaxEdge, 16 * raster::kMaxArea)) {
+        if (!raster::WithinLimits(
+                c.floatDst ? c.dstF.w : c.dst.w, c.floatDst ? c.dstF.h : c.dst.h,
+                std::max(8 * raster::kMaxEdge, 2 * std::max(width_, height_)),
+                std::max<int64_t>(16 * raster::kMaxArea, int64_t{4} * width_ * height_))) {
           raster::LogRefused("a draw", c.floatDst ? c.dstF.w : c.dst.w,
                              c.floatDst ? c.dstF.h : c.dst.h);
           break;
