@@ -35,10 +35,13 @@ void DragUI::OnBeginDrag(const UiPointerEventData& e) {
   SceneObject* o = gameObject();
   Tweens::Kill(o);
   _startPos = o->position();
-  _pointerPos = Inside(e.position);
+  // Measured from where the finger went down: the drag begins on its first move, and the
+  // element must not lag that move behind the finger.
+  _pointerPos = Inside(e.pressPosition);
   // The element lives on an overlay canvas, whose world space is screen pixels.
   _offset = {_startPos.x - _pointerPos.x, _startPos.y - _pointerPos.y, _startPos.z};
   o->SetAsLastSibling();
+  OnDrag(e);
   if (isLogic)
     if (SceneObject* row = o->parent()) row->SetAsLastSibling();
   if (SortingGroup* group = GetComponent<SortingGroup>()) group->sortingOrder = shapeSort++;

@@ -6,7 +6,6 @@
 #include "app/extensions.h"
 #include "app/helper.h"
 #include "app/sound_controller.h"
-#include "framework/tweak_shape.h"
 #include "games/logic/drag_ui.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
@@ -224,12 +223,10 @@ void GameLogic::GenerateColorLevels() {
   }
   size_t n = 0;
   auto shape = [&]() -> const ObjectRef& { return Shapes[n++ % Shapes.size()]; };
+  // The shapes are interface images: their tint is the colour (TweakShape reads it at its
+  // start as its rest colour).
   auto tint = [](SceneObject* o, Color c) {
-    if (!o) return;
-    if (TweakShape* t = o->GetComponentInChildren<TweakShape>(true))
-      t->SetGradientColor2(c);
-    else if (Image* image = o->GetComponent<Image>())
-      image->color = c;
+    if (Image* image = o ? o->GetComponent<Image>() : nullptr) image->color = c;
   };
   int b = 0;
   for (const Color& colour : ColorLevels) {
