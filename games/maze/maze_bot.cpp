@@ -1,16 +1,14 @@
 // How the autoplay bot plays the maze: on the maze choice it taps a maze; in a maze it plans
 // the slides to the nearest loot with a breadth-first search over the cells where slides end,
 // using the token's own sliding rule, and swipes the first of them across the screen.
-#include <map>
-#include <queue>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "framework/bot.h"
 #include "framework/view_system.h"
 #include "games/maze/game_maze.h"
+#include "games/maze/maze_plan.h"
 #include "games/maze/player_maze.h"
 #include "platform/base/random.h"
 #include "platform/device/screen.h"
@@ -21,40 +19,6 @@
 namespace pr {
 
 namespace {
-
-constexpr Vec2 kDirections[4] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
-
-using CellKey = std::pair<int, int>;
-
-CellKey KeyOf(Cell c) { return {c.x, c.y}; }
-
-// The first direction of the shortest run of slides from `from` that passes a loot cell;
-// -1 when none does.
-int PlanFirstSlide(const TileGrid& grid, Vec3 from, const std::set<CellKey>& loot) {
-  struct Node {
-    Vec3 at;
-    int first;
-  };
-  std::queue<Node> todo;
-  std::set<CellKey> seen{KeyOf(grid.WorldToCell({from.x, from.y}))};
-  todo.push({from, -1});
-  while (!todo.empty()) {
-    const Node node = todo.front();
-    todo.pop();
-    for (int d = 0; d < 4; ++d) {
-      int cells = 0;
-      const Vec3 end = PlayerMaze::SlideEnd(grid, node.at, kDirections[d], &cells);
-      if (cells == 0) continue;
-      const int first = node.first < 0 ? d : node.first;
-      for (int i = 1; i <= cells; ++i) {
-        const Vec3 p = node.at + Vec3{kDirections[d].x, kDirections[d].y, 0} * (grid.cellSize * i);
-        if (loot.count(KeyOf(grid.WorldToCell({p.x, p.y})))) return first;
-      }
-      if (seen.insert(KeyOf(grid.WorldToCell({end.x, end.y}))).second) todo.push({end, first});
-    }
-  }
-  return -1;
-}
 
 class MazeBot : public BotStrategy {
  public:
@@ -68,21 +32,22 @@ class MazeBot : public BotStrategy {
     PlayerMaze* token = game->player.get();
     const TileGrid* grid = token ? token->tilemap.get() : nullptr;
     if (!game->playing() || token->moving() || !grid) return;
-    std::set<CellKey> loot;
+    std::set<maze_plan::CellKey> loot;
     for (const ObjectRef& piece : game->currentLoot)
       if (const SceneObject* o = piece.get())
         if (o->activeInHierarchy()) {
           const Vec3 p = o->position();
-          loot.insert(KeyOf(grid->WorldToCell({p.x, p.y})));
+          const Cell c = grid->WorldToCell({p.x, p.y});
+          loot.insert({c.x, c.y});
         }
     if (loot.empty()) return;
-    const int d = PlanFirstSlide(*grid, token->gameObject()->position(), loot);
+    const int d = maze_plan::FirstSlideTo(*grid, token->gameObject()->position(), loot);
     if (d < 0) return;
     // A swipe across the middle of the screen, the way a finger flicks.
     const Vec2 centre{Screen::width() * 0.5f + Random::Range(-60.0f, 60.0f),
                       Screen::height() * 0.5f + Random::Range(-60.0f, 60.0f)};
     const float reach = Screen::height() * 0.2f;
-    bot.Swipe(centre - kDirections[d] * (reach * 0.5f), centre + kDirections[d] * (reach * 0.5f), 8);
+    bot.Swipe(centre - maze_plan::kDirections[d] * (reach * 0.5f), centre + maze_plan::kDirections[d] * (reach * 0.5f), 8);
     bot.Wait(6);
   }
 
