@@ -114,6 +114,8 @@ void GameLogic::BuildLevels() {
   for (int k = 0; k < 4; ++k) {
     if (parents[k]) Helper::ShuffleChildsOrderIn(*parents[k]);
     lists[k] = LiveChildren(parents[k]);
+    // A level shows only while it is played; those left out never do.
+    for (SceneObject* level : lists[k]) level->SetActive(false);
     if (static_cast<int>(lists[k].size()) < kLevelsPerKind)
       LogWarning("[MyLog] logic: " + std::to_string(lists[k].size()) + " " + kinds[k] +
                  " levels, " + std::to_string(kLevelsPerKind) + " expected; the game is shorter");

@@ -102,9 +102,9 @@ def question_template():
 def glow_template():
     return {"name": "LogicGlow", "components": [{"type": "ParticleSystem", "fields": {
         "duration": 1.5, "looping": True, "playOnAwake": False, "rateOverTime": 16,
-        "startLifetime": [0.8, 1.4], "startSpeed": [0.1, 0.5], "startSize": [0.5, 1.1],
+        "startLifetime": [0.8, 1.4], "startSpeed": [0.1, 0.5], "startSize": [0.6, 1.3],
         "startColors": ["#FFD23F", "#FFFFFF", "#FF9330"], "simulationSpace": "Local",
-        "maxParticles": 40, "shape": {"type": "Circle", "radius": 1.05},
+        "maxParticles": 48, "shape": {"type": "Circle", "radius": 1.35},
         "colorOverLifetime": {"start": "#FFFFFFC0", "end": "#FFFFFF00"}, "look": "Soft"}}]}
 
 
