@@ -14,6 +14,7 @@
 #include "platform/input/input.h"
 #include "platform/base/log.h"
 #include "platform/data/register.h"
+#include "platform/render/png_write.h"
 #include "platform/render/render.h"
 #include "platform/timing/tween.h"
 #include "platform/ui/text.h"
@@ -128,7 +129,9 @@ void TakeScreenshot::ScreenshotCapture() {
           auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
           for (int x = 0; x < sw; ++x) row[x] = argb[static_cast<size_t>((y / scale) * w + x / scale)];
         }
-        saved = IMG_SavePNG(out, name.c_str()) == 0;
+        std::string why;
+        saved = SavePngChecked(out, name, why);
+        if (!saved) LogError("screenshot " + name + ": " + why);
         SDL_FreeSurface(out);
       }
     }

@@ -106,6 +106,17 @@ TEST(TakeScreenshot, NamesAndWritesTheCaptureOnKeyL) {
     shot->device = TakeScreenshot::Device::ipad;
     shot->ScreenshotCapture();
     EXPECT_TRUE(std::filesystem::exists("Screenshots/_ipad_menu.png"));
+    // A capture that cannot be written whole (a full disk) is reported, at either scale.
+    std::filesystem::create_directory("full");
+    std::filesystem::create_symlink("/dev/full", "full/_ipad_menu.png");
+    shot->customPath = "full";
+    for (int scale : {1, 2}) {
+      shot->scale = scale;
+      const int saved = log.Count("Screenshot saved");
+      shot->ScreenshotCapture();
+      EXPECT_EQ(log.Count("Screenshot saved"), saved) << "scale " << scale;
+      EXPECT_TRUE(log.Contains("full/_ipad_menu.png")) << "scale " << scale;
+    }
     engine.RemoveSystem(&input);
   }
   std::filesystem::current_path(cwd);
