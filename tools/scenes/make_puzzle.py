@@ -60,20 +60,19 @@ def grid_svg(n):
   <g fill="none" stroke-linecap="round" stroke-linejoin="round">
     <path d="{p}" stroke="{ink}" stroke-width="14"/>
     <path d="{p}" stroke="#FFFFFF" stroke-width="6"/>
-    <rect x="6" y="6" width="388" height="388" rx="10" stroke="{ink}" stroke-width="12"/>
+    <rect x="6" y="6" width="388" height="388" rx="2" stroke="{ink}" stroke-width="12"/>
   </g>
 </svg>
 """.format(p=path, ink=INK)
 
 
 SLOT_SVG = """<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200" viewBox="0 0 200 200">
-  <rect x="6" y="6" width="188" height="188" rx="8" fill="#FFFFFF" fill-opacity="0.35" stroke="#FFFFFF" stroke-opacity="0.9" stroke-width="5"/>
+  <rect x="6" y="6" width="188" height="188" rx="8" fill="#FFFFFF" fill-opacity="0.35" stroke="#FFFFFF" stroke-width="5"/>
 </svg>
 """.format(ink=INK)
 
 PIECE_FRAME_SVG = """<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200" viewBox="0 0 200 200">
-  <rect x="2" y="2" width="196" height="196" rx="4" fill="none" stroke="{ink}" stroke-opacity="0.55" stroke-width="4" stroke-linejoin="round"/>
-  <path d="M10 22 V10 H22" fill="none" stroke="#FFFFFF" stroke-opacity="0.6" stroke-width="4" stroke-linecap="round" stroke-linejoin="round"/>
+  <rect x="1.5" y="1.5" width="197" height="197" rx="3" fill="none" stroke="{ink}" stroke-width="3" stroke-linejoin="round"/>
 </svg>
 """.format(ink=INK)
 
@@ -172,7 +171,7 @@ def scene():
 
 
 EDGE_SVG = """<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400" viewBox="0 0 400 400">
-  <rect x="6" y="6" width="388" height="388" rx="10" fill="none" stroke="{ink}" stroke-width="12" stroke-linejoin="round"/>
+  <rect x="6" y="6" width="388" height="388" rx="2" fill="none" stroke="{ink}" stroke-width="12" stroke-linejoin="round"/>
 </svg>
 """.format(ink=INK)
 
