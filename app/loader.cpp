@@ -1,5 +1,6 @@
 #include "app/loader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -13,6 +14,7 @@
 #include "platform/data/resources.h"
 #include "platform/data/scene_data.h"
 #include "platform/data/scene_manager.h"
+#include "platform/render/texture.h"
 #include "platform/timing/tween.h"
 
 namespace pr {
@@ -97,6 +99,25 @@ void Loader::Update() {
   if (covered_ && asyncOperation && asyncOperation->failed()) RecoverFromFailedLoad();
 }
 
+bool Loader::IrisClosed() const {
+  if (!content || !content->activeInHierarchy() || !hole || !hole->activeInHierarchy())
+    return false;
+  const IrisShape* look = hole->GetComponent<IrisShape>();
+  const Camera* cam = Camera::Main();
+  if (!look || !cam) return false;
+  const Vec3 sc = hole->lossyScale();
+  const float radius = 0.5f * std::min(std::abs(look->size.x * sc.x), std::abs(look->size.y * sc.y));
+  // Below a thousandth of a pixel on any screen: no pixel of the scene shows.
+  return radius <= 1e-7f * std::abs(cam->orthographicSize);
+}
+
+void Loader::LateUpdate() {
+  // After this frame's tweens: while the iris is closed, the scene's art not rasterised yet
+  // (a new scene's first frames) is made on worker threads instead of stalling the frame.
+  if (RenderSystem* render = RenderSystem::Current())
+    if (render->ready()) render->textures().SetScreenCovered(IrisClosed());
+}
+
 void Loader::OnEnable() {
   sceneLoadedToken_ = engine().AddSceneLoadedHandler([this](Scene& s) { OnSceneLoaded(s); });
   // The iris draws above the world and every interface canvas.
@@ -112,6 +133,8 @@ void Loader::OnEnable() {
 }
 
 void Loader::OnDisable() {
+  if (RenderSystem* render = RenderSystem::Current())
+    if (render->ready()) render->textures().SetScreenCovered(false);
   engine().RemoveSceneLoadedHandler(sceneLoadedToken_);
   sceneLoadedToken_ = 0;
   focus_.Reset();

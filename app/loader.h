@@ -46,6 +46,7 @@ class Loader : public Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void LateUpdate() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -61,6 +62,8 @@ class Loader : public Component {
   void OnSceneLoaded(Scene& scene);
   // The screen is covered and the pending load failed: report it and open again.
   void RecoverFromFailedLoad();
+  // The iris is closed: nothing behind it shows this frame.
+  bool IrisClosed() const;
 
   static inline Ref<Loader> instance_;
   int sceneLoadedToken_ = 0;

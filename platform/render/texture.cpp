@@ -10,6 +10,7 @@
 #ifndef __EMSCRIPTEN__
 #include <chrono>
 #include <future>
+#include <thread>
 #endif
 #include <new>
 
@@ -193,6 +194,36 @@ std::string StretchedSvg(const std::string& bytes, Vec2 natural, int width, int 
 
 // ---- Texture ----
 
+namespace {
+
+// `argb` (rows `pitch` pixels apart) inside a one-texel border that repeats the nearest edge
+// colour with zero alpha, so filtering across the edge fades the colour out instead of
+// darkening it. Throws std::bad_alloc.
+std::vector<uint32_t> Bordered(int width, int height, const uint32_t* argb, int pitch) {
+  const int b = Texture::kBorder;
+  const int fw = width + 2 * b, fh = height + 2 * b;
+  std::vector<uint32_t> px(static_cast<size_t>(fw) * fh);
+  for (int y = 0; y < fh; ++y) {
+    const int sy = std::clamp(y - b, 0, height - 1);
+    const uint32_t* src = argb + static_cast<size_t>(sy) * pitch;
+    uint32_t* dst = px.data() + static_cast<size_t>(y) * fw;
+    const bool borderRow = y < b || y >= fh - b;
+    for (int x = 0; x < fw; ++x) {
+      const int sx = std::clamp(x - b, 0, width - 1);
+      const bool border = borderRow || x < b || x >= fw - b;
+      dst[x] = border ? (src[sx] & 0x00ffffffu) : src[sx];
+    }
+  }
+  return px;
+}
+
+bool SoftwareRenderer(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+}  // namespace
+
 Texture::Texture(SDL_Renderer* renderer, int width, int height, std::vector<uint32_t> pixels)
     : width_(width), height_(height), serial_(NextSerial()), pixels_(std::move(pixels)) {
   const int fw = width + 2 * kBorder;
@@ -206,16 +237,41 @@ Texture::Texture(SDL_Renderer* renderer, int width, int height, std::vector<uint
   Upload(renderer);
 }
 
+Texture::Texture(SDL_Renderer* renderer, int width, int height, std::vector<uint32_t> pixels,
+                 const raster::AlphaLayout& layout)
+    : Texture(renderer, width, height, std::move(pixels)) {
+  layout_ = layout;
+  analysed_ = true;
+}
+
 void Texture::Upload(SDL_Renderer* renderer) {
   if (!renderer) return;
   const int fw = width_ + 2 * kBorder, fh = height_ + 2 * kBorder;
-  texture_ =
-      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, fw, fh);
+  // A software renderer's texture is a surface in memory: the pixels are written there and
+  // read from there, so they are held once.
+  const bool software = SoftwareRenderer(renderer);
+  texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                               software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                               fw, fh);
   if (!texture_) {
     LogWarning(std::string("[render] cannot create a texture: ") + SDL_GetError());
     return;
   }
-  SDL_UpdateTexture(texture_, nullptr, pixels_.data(), fw * 4);
+  void* locked = nullptr;
+  int pitch = 0;
+  if (software && SDL_LockTexture(texture_, nullptr, &locked, &pitch) == 0 && locked &&
+      pitch >= fw * 4 && pitch % 4 == 0) {
+    for (int y = 0; y < fh; ++y)
+      std::memcpy(static_cast<uint8_t*>(locked) + static_cast<size_t>(y) * pitch,
+                  pixels_.data() + static_cast<size_t>(y) * fw, static_cast<size_t>(fw) * 4);
+    SDL_UnlockTexture(texture_);
+    shared_ = static_cast<uint32_t*>(locked);
+    sharedPitch_ = pitch / 4;
+    std::vector<uint32_t>().swap(pixels_);
+  } else {
+    if (locked) SDL_UnlockTexture(texture_);
+    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), fw * 4);
+  }
   SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
 }
@@ -234,15 +290,20 @@ std::unique_ptr<Texture> Texture::Tinted(SDL_Renderer* renderer, const Texture& 
     return (((p >> 24) * a >> 8) << 24) | ((((p >> 16) & 0xff) * r >> 8) << 16) |
            ((((p >> 8) & 0xff) * g >> 8) << 8) | ((p & 0xff) * b >> 8);
   };
+  const raster::ImageView from = source.image();
   try {
-    t->pixels_.resize(source.pixels_.size());
+    t->pixels_.resize(static_cast<size_t>(from.width) * from.height);
   } catch (const std::bad_alloc&) {
     // Not uploaded, so not valid: the draw is left out.
     LogError("[render] out of memory for a tinted copy of a texture; it is left out");
     t->pixels_.clear();
     return t;
   }
-  for (size_t i = 0; i < source.pixels_.size(); ++i) t->pixels_[i] = mul(source.pixels_[i]);
+  for (int y = 0; y < from.height; ++y) {
+    const uint32_t* src = from.pixels + static_cast<size_t>(y) * from.pitch;
+    uint32_t* dst = t->pixels_.data() + static_cast<size_t>(y) * from.width;
+    for (int x = 0; x < from.width; ++x) dst[x] = mul(src[x]);
+  }
   // The alpha is only scaled: where it is and where it is empty stays.
   t->layout_ = source.layout();
   t->analysed_ = true;
@@ -266,6 +327,7 @@ const raster::AlphaLayout& Texture::layout() const {
 
 raster::ImageView Texture::image() const {
   const int fw = width_ + 2 * kBorder;
+  if (shared_) return {shared_, fw, height_ + 2 * kBorder, sharedPitch_};
   return {pixels_.data(), fw, height_ + 2 * kBorder, fw};
 }
 
@@ -282,6 +344,10 @@ struct TextureCache::ArtFile {
   };
   std::vector<Raster> rasters;
   bool keep = false;  // rasters are never dropped for being idle
+  // The SVG is known to rasterise. Behind a covered screen that check (a parse of the whole
+  // document) is left to the first raster made aside, or to the first use uncovered.
+  bool checked = true;
+  bool asideFailed = false;  // a raster made aside failed: make them here (and log why)
 };
 
 TextureCache::TextureCache(SDL_Renderer* renderer) : renderer_(renderer), serial_(NextSerial()) {
@@ -292,47 +358,199 @@ TextureCache::TextureCache(SDL_Renderer* renderer) : renderer_(renderer), serial
   }
 }
 
-// A raster being made on a worker thread: the SVG's bytes go along, the surface comes back.
-// (The browser build has no threads: there every raster is made at once.)
+namespace {
+
+// An SVG document rasterised the way Art() asks: `pixelHeight` high, and stretched to
+// `pixelWidth` when that is positive. `w` x `h` is the part of the surface that is the raster.
+SDL_Surface* RasteriseArt(const std::string& bytes, Vec2 natural, int pixelWidth, int pixelHeight,
+                          int& w, int& h) {
+  SDL_Surface* s = nullptr;
+  if (pixelWidth > 0) {
+    const std::string stretched = StretchedSvg(bytes, natural, pixelWidth, pixelHeight);
+    s = ToArgb(RasteriseSvg(stretched.empty() ? bytes : stretched, stretched.empty() ? pixelHeight : 0));
+    w = pixelWidth;
+  } else {
+    s = ToArgb(RasteriseSvg(bytes, pixelHeight));
+    // The rasteriser rounds its size up; a float error can add an (empty) row or column.
+    w = std::max(1, static_cast<int>(std::ceil(natural.x * static_cast<float>(pixelHeight) /
+                                                natural.y -
+                                            0.01f)));
+  }
+  if (!s) return nullptr;
+  w = std::min(s->w, w);
+  h = std::min(s->h, pixelHeight);
+  return s;
+}
+
+// A raster made off the main thread, ready to be uploaded: the pixels with their border and
+// where their alpha is.
+struct Prepared {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  raster::AlphaLayout layout;
+};
+
+Prepared PrepareRaster(const std::string& bytes, Vec2 natural, int pixelWidth, int pixelHeight) {
+  Prepared out;
+  int w = 0, h = 0;
+  SDL_Surface* s = RasteriseArt(bytes, natural, pixelWidth, pixelHeight, w, h);
+  if (!s) return out;
+  try {
+    if (w >= 1 && h >= 1 &&
+        raster::WithinLimits(w, h, raster::kMaxEdge, int64_t{raster::kMaxEdge} * raster::kMaxEdge)) {
+      out.pixels = Bordered(w, h, static_cast<const uint32_t*>(s->pixels), s->pitch / 4);
+      out.width = w;
+      out.height = h;
+      const int fw = w + 2 * Texture::kBorder;
+      out.layout = raster::AnalyseAlpha({out.pixels.data(), fw, h + 2 * Texture::kBorder, fw},
+                                        {Texture::kBorder, Texture::kBorder, w, h});
+    }
+  } catch (const std::bad_alloc&) {
+    out = Prepared();
+  }
+  SDL_FreeSurface(s);
+  return out;
+}
+
+#ifndef __EMSCRIPTEN__
+// Rasters made at once on worker threads: enough to prepare a scene's art while the screen
+// is covered, and a core left for the frame loop.
+int WorkerCount() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u));
+}
+#endif
+
+}  // namespace
+
+// A raster made (or waiting to be made) on a worker thread: the SVG's bytes go along, the
+// pixels come back. (The browser build has no threads: there every raster is made at once.)
 struct TextureCache::Job {
   std::string path;
   int height = 0;
+  int width = 0;  // zero: the art's aspect
+  bool started = false;
 #ifndef __EMSCRIPTEN__
-  std::future<SDL_Surface*> surface;
+  std::future<Prepared> result;
 #endif
 };
 
 TextureCache::~TextureCache() {
 #ifndef __EMSCRIPTEN__
   for (auto& job : jobs_)
-    if (SDL_Surface* s = job->surface.get()) SDL_FreeSurface(s);
+    if (job->started) job->result.wait();
 #endif
 }
 
-void TextureCache::CollectJobs() {
+TextureCache::Job* TextureCache::FindJob(const std::string& path) {
+  for (auto& job : jobs_)
+    if (job->path == path) return job.get();
+  return nullptr;
+}
+
+bool TextureCache::RastersAside() const {
+#ifdef __EMSCRIPTEN__
+  return false;
+#else
+  return !mainThreadOnly_;
+#endif
+}
+
+TextureCache::Job* TextureCache::FindJob(const std::string& path, int pixelWidth,
+                                         int pixelHeight) {
+  for (auto& job : jobs_)
+    if (job->path == path && job->height == pixelHeight && job->width == pixelWidth)
+      return job.get();
+  return nullptr;
+}
+
+const Texture* TextureCache::FinishJob(Job& job) {
+  const Texture* made = nullptr;
 #ifndef __EMSCRIPTEN__
-  for (auto it = jobs_.begin(); it != jobs_.end();) {
-    Job& job = **it;
-    if (job.surface.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      ++it;
+  const auto found = art_.find(job.path);
+  ArtFile* art = found != art_.end() ? found->second.get() : nullptr;
+  Prepared p;
+  if (job.started)
+    p = job.result.get();
+  else if (art)
+    p = PrepareRaster(art->bytes, art->natural, job.width, job.height);
+  if (art && !p.pixels.empty()) {
+    std::unique_ptr<Texture> tex;
+    try {
+      tex = std::make_unique<Texture>(renderer_, p.width, p.height, std::move(p.pixels), p.layout);
+    } catch (const std::bad_alloc&) {
+      LogError("[render] out of memory for a texture of '" + job.path + "'; it is left out");
+    }
+    if (tex) {
+      tex->lastUsed_ = frame_;
+      made = tex.get();
+      art->checked = true;
+      art->rasters.push_back({job.height, job.width, std::move(tex)});
+    }
+  }
+  if (art && !made) art->asideFailed = true;
+#endif
+  Job* self = &job;
+  jobs_.erase(std::find_if(jobs_.begin(), jobs_.end(),
+                           [self](const std::unique_ptr<Job>& j) { return j.get() == self; }));
+  return made;
+}
+
+void TextureCache::CollectJobs(bool wait) {
+#ifndef __EMSCRIPTEN__
+  // Taking a raster in uploads it: one a frame unless told to wait, so that several finished
+  // together do not make one long frame.
+  for (size_t i = 0; i < jobs_.size();) {
+    Job& job = *jobs_[i];
+    if (job.started && (wait || (takenFrame_ != frame_ &&
+                                 job.result.wait_for(std::chrono::seconds(0)) ==
+                                     std::future_status::ready))) {
+      takenFrame_ = frame_;
+      FinishJob(job);
       continue;
     }
-    SDL_Surface* s = job.surface.get();
-    ArtFile* art = LoadArt(job.path);
-    if (s && art) {
-      const int w = std::min(
-          s->w, std::max(1, static_cast<int>(std::ceil(art->natural.x * static_cast<float>(job.height) /
-                                                       art->natural.y - 0.01f))));
-      auto tex = MakeTexture(w, std::min(s->h, job.height), static_cast<const uint32_t*>(s->pixels),
-                             s->pitch / 4);
-      if (tex) {
-        tex->lastUsed_ = frame_;
-        art->rasters.push_back({job.height, 0, std::move(tex)});
-      }
-    }
-    if (s) SDL_FreeSurface(s);
-    it = jobs_.erase(it);
+    ++i;
   }
+  int running = 0;
+  for (const auto& job : jobs_) running += job->started ? 1 : 0;
+  for (auto& job : jobs_) {
+    if (running >= WorkerCount()) break;
+    if (job->started) continue;
+    const auto found = art_.find(job->path);
+    if (found == art_.end()) continue;
+    const ArtFile* art = found->second.get();
+    job->result = std::async(std::launch::async, [bytes = art->bytes, natural = art->natural,
+                                                  w = job->width, h = job->height] {
+      return PrepareRaster(bytes, natural, w, h);
+    });
+    job->started = true;
+    ++running;
+  }
+#else
+  (void)wait;
+#endif
+}
+
+void TextureCache::FinishPendingRasters() {
+  while (!jobs_.empty()) CollectJobs(true);
+}
+
+bool TextureCache::Defer(ArtFile& art, const std::string& path, int pixelWidth,
+                         int pixelHeight) {
+#ifdef __EMSCRIPTEN__
+  (void)art, (void)path, (void)pixelWidth, (void)pixelHeight;
+  return false;
+#else
+  if (!RastersAside() || !art.svg || art.asideFailed) return false;
+  if (!FindJob(path, pixelWidth, pixelHeight)) {
+    auto job = std::make_unique<Job>();
+    job->path = path;
+    job->height = pixelHeight;
+    job->width = pixelWidth;
+    jobs_.push_back(std::move(job));
+    CollectJobs();
+  }
+  return true;
 #endif
 }
 
@@ -340,29 +558,14 @@ const Texture* TextureCache::ArtWhenReady(const std::string& path, int pixelHeig
   ArtFile* art = LoadArt(path);
   if (!art) return nullptr;
   if (!art->svg) return Art(path, pixelHeight);
-  CollectJobs();
+  if (!jobs_.empty()) CollectJobs();
   for (auto& r : art->rasters)
     if (r.width == 0 && r.height == pixelHeight) {
       r.texture->lastUsed_ = frame_;
       return r.texture.get();
     }
-#ifdef __EMSCRIPTEN__
-  return Art(path, pixelHeight);
-#else
-  if (mainThreadOnly_) return Art(path, pixelHeight);
-  for (const auto& job : jobs_)
-    if (job->path == path && job->height == pixelHeight) return nullptr;
-  // One worker at a time, so that the frame loop keeps its core.
-  if (!jobs_.empty()) return nullptr;
-  auto job = std::make_unique<Job>();
-  job->path = path;
-  job->height = pixelHeight;
-  job->surface = std::async(std::launch::async, [bytes = art->bytes, pixelHeight] {
-    return ToArgb(RasteriseSvg(bytes, pixelHeight));
-  });
-  jobs_.push_back(std::move(job));
+  if (!Defer(*art, path, 0, pixelHeight)) return Art(path, pixelHeight);
   return nullptr;
-#endif
 }
 
 const Texture* TextureCache::NearestArt(const std::string& path, int pixelHeight) {
@@ -390,7 +593,25 @@ std::string TextureCache::Resolve(const std::string& path) const {
 }
 
 TextureCache::ArtFile* TextureCache::LoadArt(const std::string& path) {
-  if (auto it = art_.find(path); it != art_.end()) return it->second.get();
+  if (auto it = art_.find(path); it != art_.end()) {
+    ArtFile* art = it->second.get();
+    if (art->checked || (covered_ && RastersAside())) return art;
+    // Not checked yet: a raster of it made aside is the check; failing that, the probe.
+    while (Job* job = FindJob(path)) {
+      FinishJob(*job);
+      if (art->checked) return art;
+    }
+    SDL_Surface* probe = RasteriseSvg(art->bytes, 4);
+    if (!probe) {
+      LogWarning("[render] cannot load art '" + path + "': not a readable SVG: " + SDL_GetError());
+      failed_.insert(path);
+      art_.erase(it);
+      return nullptr;
+    }
+    SDL_FreeSurface(probe);
+    art->checked = true;
+    return art;
+  }
   if (path.empty() || failed_.count(path)) return nullptr;
   auto fail = [&](const std::string& why) -> ArtFile* {
     LogWarning("[render] cannot load art '" + path + "': " + why);
@@ -409,10 +630,14 @@ TextureCache::ArtFile* TextureCache::LoadArt(const std::string& path) {
     // Rasterising at the natural size could ask for any size: the size must be written.
     if (!SvgNaturalSize(art->bytes, art->natural))
       return fail("no width and height or viewBox on the svg element");
-    // A small raster checks that the whole document parses.
-    SDL_Surface* probe = RasteriseSvg(art->bytes, 4);
-    if (!probe) return fail(std::string("not a readable SVG: ") + SDL_GetError());
-    SDL_FreeSurface(probe);
+    if (covered_ && RastersAside()) {
+      art->checked = false;
+    } else {
+      // A small raster checks that the whole document parses.
+      SDL_Surface* probe = RasteriseSvg(art->bytes, 4);
+      if (!probe) return fail(std::string("not a readable SVG: ") + SDL_GetError());
+      SDL_FreeSurface(probe);
+    }
   } else {
     SDL_Surface* s = ToArgb(
         IMG_Load_RW(SDL_RWFromConstMem(art->bytes.data(), static_cast<int>(art->bytes.size())), 1));
@@ -444,6 +669,7 @@ const Texture* TextureCache::Art(const std::string& path, int pixelHeight, float
                                  int pixelWidth) {
   ArtFile* art = LoadArt(path);
   if (!art) return nullptr;
+  if (!jobs_.empty()) CollectJobs();
   if (!art->svg) {
     if (art->rasters.empty()) {  // evicted: decode again
       art_.erase(path);
@@ -500,6 +726,22 @@ const Texture* TextureCache::Art(const std::string& path, int pixelHeight, float
     }
   }
   if (!best) {
+    // Behind a covered screen the raster is made aside; uncovered, one being made is waited
+    // for (it was started frames ago).
+    if (covered_)
+      for (const auto& job : jobs_)
+        if (job->path == path &&
+            static_cast<float>(std::abs(job->height - pixelHeight)) <=
+                tolerance * static_cast<float>(pixelHeight) &&
+            static_cast<float>(std::abs(widthOf(job->width, job->height) - wantWidth)) <=
+                std::max(0.5f, tolerance * static_cast<float>(wantWidth)))
+          return nullptr;  // one near enough is on its way
+    if (Job* job = FindJob(path, pixelWidth, pixelHeight)) {
+      if (covered_) return nullptr;
+      if (const Texture* made = FinishJob(*job)) return made;
+    } else if (covered_ && Defer(*art, path, pixelWidth, pixelHeight)) {
+      return nullptr;
+    }
     auto tex = Rasterise(*art, pixelWidth, pixelHeight);
     if (!tex) {
       art_.erase(path);
@@ -515,22 +757,9 @@ const Texture* TextureCache::Art(const std::string& path, int pixelHeight, float
 }
 
 std::unique_ptr<Texture> TextureCache::Rasterise(ArtFile& art, int pixelWidth, int pixelHeight) {
-  SDL_Surface* s = nullptr;
-  int w = 0;
-  if (pixelWidth > 0) {
-    const std::string stretched = StretchedSvg(art.bytes, art.natural, pixelWidth, pixelHeight);
-    s = ToArgb(RasteriseSvg(stretched.empty() ? art.bytes : stretched, stretched.empty() ? pixelHeight : 0));
-    w = pixelWidth;
-  } else {
-    s = ToArgb(RasteriseSvg(art.bytes, pixelHeight));
-    // The rasteriser rounds its size up; a float error can add an (empty) row or column.
-    w = std::max(1, static_cast<int>(std::ceil(art.natural.x * static_cast<float>(pixelHeight) /
-                                                art.natural.y -
-                                            0.01f)));
-  }
+  int w = 0, h = 0;
+  SDL_Surface* s = RasteriseArt(art.bytes, art.natural, pixelWidth, pixelHeight, w, h);
   if (!s) return nullptr;
-  w = std::min(s->w, w);
-  const int h = std::min(s->h, pixelHeight);
   auto tex = MakeTexture(w, h, static_cast<const uint32_t*>(s->pixels), s->pitch / 4);
   SDL_FreeSurface(s);
   return tex;
@@ -547,25 +776,9 @@ std::unique_ptr<Texture> TextureCache::MakeTexture(int width, int height, const 
     return nullptr;
   }
   if (pitch <= 0) pitch = width;
-  const int b = Texture::kBorder;
-  const int fw = width + 2 * b, fh = height + 2 * b;
   // Out of memory, the picture is left out and the app goes on.
   try {
-    std::vector<uint32_t> px(static_cast<size_t>(fw) * fh);
-    for (int y = 0; y < fh; ++y) {
-      // The border repeats the nearest edge colour with zero alpha, so filtering across the
-      // edge fades the colour out instead of darkening it.
-      const int sy = std::clamp(y - b, 0, height - 1);
-      const uint32_t* src = argb + static_cast<size_t>(sy) * pitch;
-      uint32_t* dst = px.data() + static_cast<size_t>(y) * fw;
-      const bool borderRow = y < b || y >= fh - b;
-      for (int x = 0; x < fw; ++x) {
-        const int sx = std::clamp(x - b, 0, width - 1);
-        const bool border = borderRow || x < b || x >= fw - b;
-        dst[x] = border ? (src[sx] & 0x00ffffffu) : src[sx];
-      }
-    }
-    return std::make_unique<Texture>(renderer_, width, height, std::move(px));
+    return std::make_unique<Texture>(renderer_, width, height, Bordered(width, height, argb, pitch));
   } catch (const std::bad_alloc&) {
     LogError("[render] out of memory for a " + std::to_string(width) + " x " +
              std::to_string(height) + " texture; it is left out");

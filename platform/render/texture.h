@@ -5,7 +5,8 @@
 // then reads as none. Components may also make their own textures (text, shapes) from pixels.
 //
 // Every texture keeps its pixels on the CPU too (masks and the software transforms sample
-// them) and is surrounded by a one-texel transparent border, so its edges blend smoothly when
+// them; on SDL's software renderer, whose textures are surfaces in memory, those are the
+// surface's own pixels, held once) and is surrounded by a one-texel transparent border, so its edges blend smoothly when
 // it is drawn rotated. A texture that nothing drew for kIdleFrames frames is freed at the end
 // of a frame: never hold a Texture* across frames; hold the path or the TextureId and ask
 // again (an evicted id reads as none, so make the texture anew).
@@ -33,6 +34,9 @@ using TextureId = Id<Texture>;
 class Texture {
  public:
   Texture(SDL_Renderer* renderer, int width, int height, std::vector<uint32_t> pixelsWithBorder);
+  // The same with its alpha layout found already (by a worker thread).
+  Texture(SDL_Renderer* renderer, int width, int height, std::vector<uint32_t> pixelsWithBorder,
+          const raster::AlphaLayout& layout);
   // A copy of `source` with `tint` multiplied into its pixels.
   static std::unique_ptr<Texture> Tinted(SDL_Renderer* renderer, const Texture& source, Color tint);
   ~Texture();
@@ -69,7 +73,9 @@ class Texture {
   uint64_t serial_ = 0;
   uint64_t lastUsed_ = 0;
   TextureId id_;  // for textures made through TextureCache::Create
-  std::vector<uint32_t> pixels_;
+  std::vector<uint32_t> pixels_;   // empty when the renderer's surface holds them
+  uint32_t* shared_ = nullptr;     // the software renderer's surface pixels
+  int sharedPitch_ = 0;            // in pixels
 };
 
 class TextureCache {
@@ -107,6 +113,17 @@ class TextureCache {
   // Off-screen runs (tests, screenshots) keep every raster on the main thread, so that what a
   // frame shows does not depend on how fast a worker was.
   void SetRasteriseOnMainThread(bool on) { mainThreadOnly_ = on; }
+  // While the screen is covered (a change of scene behind the closed iris), a raster Art()
+  // does not have yet is made on worker threads and the call answers nullptr meanwhile, so the
+  // new scene's first frames do not stall on its art; uncovered, Art() waits for a raster
+  // still being made rather than making it again. No effect where rasters stay on the main
+  // thread.
+  void SetScreenCovered(bool covered) { covered_ = covered; }
+  bool screenCovered() const { return covered_; }
+  // Rasters being made on worker threads (or waiting for one).
+  size_t pendingRasters() const { return jobs_.size(); }
+  // Waits for every raster being made and takes them in.
+  void FinishPendingRasters();
   // The art's raster whose height is nearest `pixelHeight`, of those it has; nullptr if none.
   const Texture* NearestArt(const std::string& path, int pixelHeight);
 
@@ -145,9 +162,21 @@ class TextureCache {
   SlotTable<Texture> ids_;
   std::vector<std::unique_ptr<Texture>> owned_;  // textures made through Create
   bool mainThreadOnly_ = false;
+  bool covered_ = false;
+  uint64_t takenFrame_ = ~uint64_t{0};  // the frame a finished raster was last taken in
   struct Job;
   std::vector<std::unique_ptr<Job>> jobs_;  // rasters being made on worker threads
-  void CollectJobs();
+  // Takes in finished rasters (all of them, waiting, with `wait`) and starts waiting jobs.
+  void CollectJobs(bool wait = false);
+  // Starts (or finds) the worker raster of `path` at that size; false where there are none.
+  bool Defer(ArtFile& art, const std::string& path, int pixelWidth, int pixelHeight);
+  // The job making that raster (any raster of `path`), or nullptr.
+  Job* FindJob(const std::string& path, int pixelWidth, int pixelHeight);
+  Job* FindJob(const std::string& path);
+  // Rasters may be made on worker threads here.
+  bool RastersAside() const;
+  // Waits for that job and takes its raster in; nullptr when it failed.
+  const Texture* FinishJob(Job& job);
 };
 
 }  // namespace pr
