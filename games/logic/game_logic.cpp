@@ -481,6 +481,8 @@ bool GameLogic::takesInput() const {
   return group && group->blocksRaycasts && !dragged_ && state != State::Complete;
 }
 
+DragUI* GameLogic::dragged() const { return dragged_.get(); }
+
 bool GameLogic::BeginAnswerDrag(DragUI* answer) {
   if (!answer || !takesInput()) return false;
   dragged_ = answer;

@@ -87,7 +87,7 @@ class GameLogic : public Game {
   // The child may pick up an answer now.
   bool takesInput() const;
   // The answer being dragged, if any.
-  DragUI* dragged() const { return dragged_.get(); }
+  DragUI* dragged() const;
   // An answer asks to be dragged; false when input is off or another answer moves.
   bool BeginAnswerDrag(DragUI* answer);
   void EndAnswerDrag(DragUI* answer);
