@@ -15,6 +15,8 @@ void MazeTiles::Awake() {
       const TileGrid::Tile tile = grid->TileAt({x, y});
       if (tile == TileGrid::Tile::None) continue;
       const bool floor = tile == TileGrid::Tile::Floor;
+      // No floor picture: the ground under the maze shows through as the floor.
+      if (floor && floorSprite.empty()) continue;
       SceneObject* o = engine().CreateObject(floor ? "Floor" : "Wall", gameObject());
       o->SetLocalPosition({(static_cast<float>(x) + 0.5f) * size, (static_cast<float>(y) + 0.5f) * size, 0});
       auto* sprite = o->AddComponent<SpriteRenderer>();

@@ -1,6 +1,7 @@
 #pragma once
-// Draws a maze's TileGrid: one sprite per floor and per wall cell, made once when the grid's
-// object first exists, so the maze's look follows its grid data and never drifts from it.
+// Draws a maze's TileGrid: one sprite per wall cell (and per floor cell when a floor picture
+// is named), made once when the grid's object first exists, so the maze's look follows its
+// grid data and never drifts from it.
 #include <string>
 
 #include "platform/core/object.h"

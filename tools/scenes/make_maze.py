@@ -168,10 +168,11 @@ def maze_object(m):
     return {"name": name, "active": False, "children": [
         {"name": "Start", "position": [sx, sy], "children": loot},
         {"name": "Board", "components": [{"type": "SpriteRenderer", "fields": {
-            "sprite": "maze/board.svg", "size": [w + 0.5, h + 0.5], "sortingOrder": -21}}]},
+            "sprite": "maze/board.svg", "size": [w + 0.3, h + 0.3], "sortingOrder": -21}}]},
         {"name": "Grid", "position": [-w / 2, -h / 2], "components": [
             {"type": "TileGrid", "fields": {"cellSize": CELL, "rows": rows}},
-            {"type": "MazeTiles"}]}]}
+            # The board is the floor: only the walls are tiles of their own (half the sprites).
+            {"type": "MazeTiles", "fields": {"floorSprite": ""}}]}]}
 
 
 def start_mat(m):
