@@ -301,6 +301,38 @@ TEST_F(LogicTest, BackDuringTheLevelChangeLeavesForTheMenu) {
   ASSERT_TRUE(RunUntil([this] { return engine().activeScene()->name() == "menu"; }, "the menu", 5));
 }
 
+// Back with an answer held, then back during the celebration of another visit: the menu
+// comes each time and nothing is left held.
+TEST_F(LogicTest, BackWhileHoldingAnAnswerAndDuringTheCelebration) {
+  ASSERT_TRUE(RunUntilInput());
+  const Vec2 from = ScreenOf(Correct());
+  Press(from, 0);
+  MoveTo(from + Vec2{0, 30}, 0);
+  ASSERT_NE(game->dragged(), nullptr);
+  const Vec2 back = ScreenOf(Find("BackButton"));
+  for (int i = 0; i < 2; ++i) {  // a second finger
+    Press(back, 1);
+    Release(back, 1);
+    Run(0.1);
+  }
+  ASSERT_TRUE(RunUntil([this] { return engine().activeScene()->name() == "menu"; }, "the menu", 5));
+  Release(from + Vec2{0, 30}, 0);
+
+  BackButton::NeedConfirm = true;
+  BackButton::Interactable = true;
+  ASSERT_TRUE(Start({.scene = "logic", .width = 640, .height = 360}));
+  Frames(1);
+  game = GameLogic::instance;
+  ASSERT_NE(game, nullptr);
+  game->Levels.resize(1);
+  Solve();
+  ASSERT_TRUE(RunUntil([this] { return Celebrating(); }, "the celebration", 4));
+  Tap("BackButton");
+  Run(0.1);
+  Tap("BackButton");
+  ASSERT_TRUE(RunUntil([this] { return engine().activeScene()->name() == "menu"; }, "the menu", 5));
+}
+
 // The last level ends in the celebration, and a restart there plays from level 1 again.
 TEST_F(LogicTest, TheLastLevelCelebratesAndRestartPlaysAgain) {
   game->Levels.resize(2);
