@@ -205,7 +205,7 @@ Routine GameMaze::Outro() {
   if (camObject && cam && token) {
     Tweens::Kill(camObject);
     // Where the token comes to rest: the last piece may be picked up mid-slide.
-    const Vec3 at = token->gameObject()->position();
+    const Vec3 at = token->restingPosition();
     Tweens::Move(camObject, {at.x, at.y, kCameraHome.z}, kZoomSeconds);
     Tweens::OrthoSize(cam, kOutroSize, 2);
   }

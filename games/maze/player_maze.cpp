@@ -83,7 +83,12 @@ void PlayerMaze::MoveTo(Vec2 direction) {
   const Vec3 d = end - at;
   if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-10f) return;
   sound->PlaySound("move");
+  slideEnd_ = end;
   slide_ = Tweens::Move(gameObject(), end, static_cast<float>(n) * kSecondsPerCell).SetTarget(this);
+}
+
+Vec3 PlayerMaze::restingPosition() const {
+  return moving() ? slideEnd_ : gameObject()->position();
 }
 
 void PlayerMaze::StopSlide() {

@@ -43,12 +43,15 @@ class PlayerMaze : public Component {
   static Vec3 SlideEnd(const TileGrid& grid, Vec3 from, Vec2 direction, int* cells);
   // A slide is running.
   bool moving() const { return slide_.IsActive(); }
+  // Where the token comes to rest: the end of the running slide, else where it stands.
+  Vec3 restingPosition() const;
   // Ends a slide at once where the token is (a maze is left or cleared).
   void StopSlide();
 
  private:
   static bool IsHorizontal(Vec2 d);
   TweenRef slide_;
+  Vec3 slideEnd_{};
 };
 
 }  // namespace pr
