@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/render/camera.h"
 #include "platform/data/register.h"
@@ -68,45 +70,194 @@ uint32_t Modulate(uint32_t p, uint32_t tint) {
          (mul((p >> 8) & 255, (tint >> 8) & 255) << 8) | mul(p & 255, tint & 255);
 }
 
+// For each content row of a raster, in image columns: the first and last texel with any alpha
+// (first > last: none), and the longest run of opaque texels [opaque0, opaque1). Made once
+// per raster and kept with the iris's rasters.
+struct RowExtent {
+  int first = 1, last = 0;
+  int opaque0 = 0, opaque1 = 0;
+};
+using RowExtents = std::vector<RowExtent>;
+
+const RowExtents& ExtentsOf(const Texture& texture) {
+  static std::unordered_map<uint64_t, RowExtents> kept;
+  if (auto it = kept.find(texture.serial()); it != kept.end()) return it->second;
+  if (kept.size() > 256) kept.clear();  // rasters come and go only with the art files
+  const raster::ImageView img = texture.image();
+  RowExtents rows(static_cast<size_t>(texture.height()));
+  for (int v = 0; v < texture.height(); ++v) {
+    const uint32_t* row = img.pixels + static_cast<size_t>(v + Texture::kBorder) * img.pitch;
+    RowExtent& e = rows[static_cast<size_t>(v)];
+    e.first = Texture::kBorder;
+    e.last = Texture::kBorder + texture.width() - 1;
+    while (e.first <= e.last && !(row[e.first] >> 24)) ++e.first;
+    while (e.last >= e.first && !(row[e.last] >> 24)) --e.last;
+    for (int x = e.first; x <= e.last;) {
+      if ((row[x] >> 24) != 255) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x <= e.last && (row[x] >> 24) == 255) ++x;
+      if (x - start > e.opaque1 - e.opaque0) {
+        e.opaque0 = start;
+        e.opaque1 = x;
+      }
+    }
+  }
+  return kept.emplace(texture.serial(), std::move(rows)).first->second;
+}
+
+// Up to two stretches of a screen row that shapes in front cover with opaque texels.
+struct Covered {
+  int a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+  void Add(int from, int to) {
+    if (to <= from) return;
+    if (from <= a1 && to >= a0 && a1 > a0) {
+      a0 = std::min(a0, from);
+      a1 = std::max(a1, to);
+    } else if (from <= b1 && to >= b0 && b1 > b0) {
+      b0 = std::min(b0, from);
+      b1 = std::max(b1, to);
+    } else if (a1 <= a0) {
+      a0 = from, a1 = to;
+    } else if (b1 <= b0) {
+      b0 = from, b1 = to;
+    } else {  // keep the two longest
+      const bool shorterA = a1 - a0 < b1 - b0;
+      int& lo = shorterA ? a0 : b0;
+      int& hi = shorterA ? a1 : b1;
+      if (to - from > hi - lo) lo = from, hi = to;
+    }
+    // The two may have come to touch.
+    if (a1 > a0 && b1 > b0 && a0 <= b1 && b0 <= a1) {
+      a0 = std::min(a0, b0);
+      a1 = std::max(a1, b1);
+      b0 = b1 = 0;
+    }
+  }
+  // Calls `f(from, to)` for the parts of [from, to) not covered.
+  template <class F>
+  void Uncovered(int from, int to, F&& f) const {
+    int cuts[4][2];
+    int n = 0;
+    if (a1 > a0) cuts[n][0] = a0, cuts[n++][1] = a1;
+    if (b1 > b0) cuts[n][0] = b0, cuts[n++][1] = b1;
+    if (n == 2 && cuts[1][0] < cuts[0][0]) {
+      std::swap(cuts[0][0], cuts[1][0]);
+      std::swap(cuts[0][1], cuts[1][1]);
+    }
+    for (int k = 0; k < n && from < to; ++k) {
+      if (cuts[k][1] <= from || cuts[k][0] >= to) continue;
+      if (cuts[k][0] > from) f(from, cuts[k][0]);
+      from = std::max(from, cuts[k][1]);
+    }
+    if (from < to) f(from, to);
+  }
+};
+
+// One shape set up for drawing: the texel column of each screen column it spans.
+struct ShapeRows {
+  const ShapeDraw* s = nullptr;
+  raster::ImageView img;
+  const RowExtents* extents = nullptr;
+  std::vector<int> columns;
+  int px0 = 0, px1 = 0, py0 = 0, py1 = 0;
+  bool opaqueTint = false;
+  // This row: the texel row, the columns with texels that can show, the cut, what it covers.
+  const uint32_t* src = nullptr;
+  int seen0 = 0, seen1 = 0, cutBegin = 0, cutEnd = 0;
+  Covered front;  // what shapes in front cover
+};
+
 // Draws the shapes back to front straight into the target's pixels, each sampled nearest
-// texel from its raster, outside its cut circle only: a few milliseconds a frame where the
-// software renderer would blend large triangles through scratch surfaces.
+// texel from its raster, outside its cut circle only, within each row's texels that have any
+// alpha, and not where a shape in front has an opaque texel (it overwrites the pixel anyway):
+// a few milliseconds a frame where the software renderer would blend large triangles through
+// scratch surfaces.
 void DrawShapesOnCpu(const std::vector<ShapeDraw>& shapes, const RenderContext::CpuTarget& t) {
   // Where in a pixel its texel is taken: its corner, as SDL's software triangles do.
   constexpr float kSampleAt = 0.0f;
-  std::vector<int> columns;
+  std::vector<ShapeRows> rows;
+  rows.reserve(shapes.size());
+  int top = t.height, bottom = 0;
   for (const ShapeDraw& s : shapes) {
-    const raster::ImageView img = s.texture->image();
-    const int tw = s.texture->width(), th = s.texture->height();
+    const int tw = s.texture->width();
     const float qw = s.x1 - s.x0, qh = s.y1 - s.y0;
     if (!(qw > 0) || !(qh > 0)) continue;
+    ShapeRows r;
     // Pixels whose centre lies in the quad.
-    const int px0 = std::max(0, static_cast<int>(std::ceil(s.x0 - 0.5f)));
-    const int px1 = std::min(t.width, static_cast<int>(std::ceil(s.x1 - 0.5f)));
-    const int py0 = std::max(0, static_cast<int>(std::ceil(s.y0 - 0.5f)));
-    const int py1 = std::min(t.height, static_cast<int>(std::ceil(s.y1 - 0.5f)));
-    if (px1 <= px0 || py1 <= py0) continue;
-    columns.resize(static_cast<size_t>(px1 - px0));
-    for (int x = px0; x < px1; ++x) {
+    r.px0 = std::max(0, static_cast<int>(std::ceil(s.x0 - 0.5f)));
+    r.px1 = std::min(t.width, static_cast<int>(std::ceil(s.x1 - 0.5f)));
+    r.py0 = std::max(0, static_cast<int>(std::ceil(s.y0 - 0.5f)));
+    r.py1 = std::min(t.height, static_cast<int>(std::ceil(s.y1 - 0.5f)));
+    if (r.px1 <= r.px0 || r.py1 <= r.py0) continue;
+    r.s = &s;
+    r.img = s.texture->image();
+    r.extents = &ExtentsOf(*s.texture);
+    r.opaqueTint = (s.tint >> 24) == 255;
+    r.columns.resize(static_cast<size_t>(r.px1 - r.px0));
+    for (int x = r.px0; x < r.px1; ++x) {
       const int u = static_cast<int>((static_cast<float>(x) + kSampleAt - s.x0) / qw * tw);
-      columns[static_cast<size_t>(x - px0)] = Texture::kBorder + std::clamp(u, 0, tw - 1);
+      r.columns[static_cast<size_t>(x - r.px0)] = Texture::kBorder + std::clamp(u, 0, tw - 1);
     }
-    for (int y = py0; y < py1; ++y) {
+    top = std::min(top, r.py0);
+    bottom = std::max(bottom, r.py1);
+    rows.push_back(std::move(r));
+  }
+  // Screen columns [from, to) whose texels lie in [c0, c1] (the columns map in order).
+  auto within = [](const ShapeRows& r, int c0, int c1, int& from, int& to) {
+    from = r.px0 + static_cast<int>(std::lower_bound(r.columns.begin(), r.columns.end(), c0) -
+                                    r.columns.begin());
+    to = r.px0 + static_cast<int>(std::upper_bound(r.columns.begin(), r.columns.end(), c1) -
+                                  r.columns.begin());
+  };
+  for (int y = top; y < bottom; ++y) {
+    // Front to back: where each row lies, and what the shapes in front of it cover.
+    Covered covered;
+    for (size_t k = rows.size(); k-- > 0;) {
+      ShapeRows& r = rows[k];
+      r.src = nullptr;
+      r.front = covered;
+      if (y < r.py0 || y >= r.py1) continue;
+      const ShapeDraw& s = *r.s;
+      const int th = s.texture->height();
       const int v = std::clamp(
-          static_cast<int>((static_cast<float>(y) + kSampleAt - s.y0) / qh * th), 0, th - 1);
-      const uint32_t* src = img.pixels + static_cast<size_t>(v + Texture::kBorder) * img.pitch;
-      uint32_t* dst = t.pixels + static_cast<size_t>(y) * t.pitch;
+          static_cast<int>((static_cast<float>(y) + kSampleAt - s.y0) / (s.y1 - s.y0) * th), 0,
+          th - 1);
+      const RowExtent& e = (*r.extents)[static_cast<size_t>(v)];
+      if (e.first > e.last) continue;
+      within(r, e.first, e.last, r.seen0, r.seen1);
+      if (r.seen1 <= r.seen0) continue;
+      r.src = r.img.pixels + static_cast<size_t>(v + Texture::kBorder) * r.img.pitch;
       // The cut: pixels whose centre is inside the circle stay as they are.
-      int cutBegin = px1, cutEnd = px1;
+      r.cutBegin = r.px1;
+      r.cutEnd = r.px1;
       const float dy = static_cast<float>(y) + 0.5f - s.cy;
       if (dy * dy < s.r * s.r) {
         const float half = std::sqrt(s.r * s.r - dy * dy);
-        cutBegin = std::clamp(static_cast<int>(std::ceil(s.cx - half - 0.5f)), px0, px1);
-        cutEnd = std::clamp(static_cast<int>(std::floor(s.cx + half - 0.5f)) + 1, cutBegin, px1);
+        r.cutBegin = std::clamp(static_cast<int>(std::ceil(s.cx - half - 0.5f)), r.px0, r.px1);
+        r.cutEnd =
+            std::clamp(static_cast<int>(std::floor(s.cx + half - 0.5f)) + 1, r.cutBegin, r.px1);
       }
+      if (r.opaqueTint && e.opaque1 > e.opaque0) {
+        int o0 = 0, o1 = 0;
+        within(r, e.opaque0, e.opaque1 - 1, o0, o1);
+        covered.Add(o0, std::min(o1, r.cutBegin));
+        covered.Add(std::max(o0, r.cutEnd), o1);
+      }
+    }
+    // Back to front: the pixels each shape shows.
+    uint32_t* dst = t.pixels + static_cast<size_t>(y) * t.pitch;
+    for (const ShapeRows& r : rows) {
+      if (!r.src) continue;
+      const uint32_t tint = r.s->tint;
+      const uint32_t* src = r.src;
+      const int* columns = r.columns.data();
+      const int px0 = r.px0;
       auto span = [&](int from, int to) {
         for (int x = from; x < to; ++x) {
-          const uint32_t p = Modulate(src[columns[static_cast<size_t>(x - px0)]], s.tint);
+          const uint32_t p = Modulate(src[columns[x - px0]], tint);
           const uint32_t a = p >> 24;
           if (a == 255)
             dst[x] = p;
@@ -114,8 +265,8 @@ void DrawShapesOnCpu(const std::vector<ShapeDraw>& shapes, const RenderContext::
             dst[x] = Blend(dst[x], p, a);
         }
       };
-      span(px0, cutBegin);
-      span(cutEnd, px1);
+      r.front.Uncovered(r.seen0, std::min(r.cutBegin, r.seen1), span);
+      r.front.Uncovered(std::max(r.cutEnd, r.seen0), r.seen1, span);
     }
   }
 }

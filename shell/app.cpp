@@ -32,6 +32,9 @@
 
 #include "platform/ui/text.h"
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace pr {
 
@@ -73,6 +76,12 @@ std::string App::FindAssetRoot() {
 
 bool App::Init(const Options& options) {
   options_ = options;
+#if defined(__GLIBC__)
+  // Rasters and their scratch buffers are large and short-lived: they go straight to the
+  // system and back. (glibc otherwise raises this threshold once one is freed, after which
+  // they come from the heap and its freed holes stay resident: 15 MiB at 1920x1080.)
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   shotTaken_.assign(options_.screenshots.size(), false);
   if (SDL_Init(0) != 0) {
     std::fprintf(stderr, "playroom: SDL could not start: %s\n", SDL_GetError());
