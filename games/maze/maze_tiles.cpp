@@ -21,8 +21,7 @@ void MazeTiles::Awake() {
       o->SetLocalPosition({(static_cast<float>(x) + 0.5f) * size, (static_cast<float>(y) + 0.5f) * size, 0});
       auto* sprite = o->AddComponent<SpriteRenderer>();
       sprite->sprite = floor ? floorSprite : wallSprite;
-      const float side = floor ? size + floorOverlap : size;
-      sprite->size = {side, side};
+      sprite->size = {size + overlap, size + overlap};
       sprite->sortingOrder = floor ? floorOrder : wallOrder;
       ++tiles_;
     }
@@ -40,7 +39,7 @@ PR_REGISTER_COMPONENT(MazeTiles) {
   t.Field("wallSprite", &MazeTiles::wallSprite);
   t.Field("floorOrder", &MazeTiles::floorOrder);
   t.Field("wallOrder", &MazeTiles::wallOrder);
-  t.Field("floorOverlap", &MazeTiles::floorOverlap);
+  t.Field("overlap", &MazeTiles::overlap);
 }
 
 }  // namespace pr

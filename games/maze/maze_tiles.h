@@ -14,8 +14,8 @@ class MazeTiles : public Component {
   std::string wallSprite = "maze/wall.svg";
   int floorOrder = -20;
   int wallOrder = -19;
-  // Floor tiles overlap their neighbours a little so corridors show no seams.
-  float floorOverlap = 0.04f;
+  // Tiles overlap their neighbours a little so rows of them show no seams.
+  float overlap = 0.03f;
 
   void Awake() override;
 
