@@ -100,9 +100,11 @@ def sock_group(name):
 
 
 def washer():
+    # Knobs and the start button sort in front of the door (6): a press goes to the object
+    # drawn in front, and the washer's children draw for it.
     hole = list(HOLE)
     knobs = [{"name": "Knob%d" % (i + 1), "position": [x, 0.8], "components": [
-        sprite("knob.svg", (0.32, 0.32), 2),
+        sprite("knob.svg", (0.32, 0.32), 7),
         {"type": "BoxCollider2D", "fields": {"size": [0.36, 0.36]}},
         click("SwitcherClick", "LaundryRoom/Washer/Knob%d" % (i + 1))]}
         for i, x in enumerate((-0.8, -0.4))]
@@ -128,7 +130,7 @@ def washer():
                        maskInteraction="VisibleInsideMask")]},
             *knobs,
             {"name": "Button", "position": [0.65, 0.743], "components": [
-                sprite("button.svg", (0.36, 0.36), 2),
+                sprite("button.svg", (0.36, 0.36), 7),
                 {"type": "BoxCollider2D", "enabled": False, "fields": {"size": [0.4, 0.4]}},
                 click("WasherClick")]}]}
 
