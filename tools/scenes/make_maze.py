@@ -182,24 +182,8 @@ def start_mat(m):
 
 
 def eye(name, x):
-    """One eye of the token: white, pupil and lid, the lid shown only inside the white."""
-    return {"name": name, "position": [x, 0.07], "components": [
-        {"type": "SpriteRenderer", "fields": {"sprite": "eyes/white.svg", "size": [0.2, 0.24],
-                                              "sortingOrder": 11}},
-        {"type": "SpriteMask", "fields": {"sprite": "eyes/mask.svg", "size": [0.2, 0.24],
-                                          "isCustomRangeActive": True,
-                                          "backSortingOrder": 10, "frontSortingOrder": 13}},
-        {"type": "Eye", "fields": {"pupil": "Token/%s/Pupil" % name,
-                                   "eyelid": "Token/%s/Lid" % name,
-                                   "lidGraphic": "Token/%s/Lid" % name,
-                                   "colorSprite": "Token/%s" % name}}],
-        "children": [
-            {"name": "Pupil", "components": [{"type": "SpriteRenderer", "fields": {
-                "sprite": "eyes/pupil.svg", "size": [0.12, 0.12], "sortingOrder": 12,
-                "maskInteraction": "VisibleInsideMask"}}]},
-            {"name": "Lid", "position": [0, 0.26], "components": [{"type": "SpriteRenderer", "fields": {
-                "sprite": "eyes/lid.svg", "size": [0.23, 0.27], "sortingOrder": 13,
-                "maskInteraction": "VisibleInsideMask"}}]}]}
+    """One eye of the token, from the shared eye template (drawn in front of order 10)."""
+    return {"template": "CharacterEye", "name": name, "position": [x, 0.07]}
 
 
 def token():
