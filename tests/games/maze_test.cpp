@@ -259,6 +259,28 @@ TEST_F(MazeTest, SlidesPickUpLootAndNothingElse) {
   EXPECT_TRUE(stray->activeSelf());
 }
 
+// The last piece picked up mid-slide: the camera closes in where the token comes to rest.
+TEST_F(MazeTest, TheClosingZoomFramesTheTokenWhereItStops) {
+  OpenOnTheChoice();
+  Tap("Maze0");
+  ASSERT_TRUE(RunUntilPlaying());
+  TileGrid* grid = TestGrid({"......"});
+  for (size_t i = 1; i < game->currentLoot.size(); ++i) game->currentLoot[i]->SetActive(false);
+  game->lootLeft = 1;
+  SceneObject* last = game->currentLoot[0].get();
+  last->SetPosition(grid->CellCentre({2, 0}));
+  PlaceToken(grid, {0, 0});
+  token->MoveTo("right");
+  ASSERT_TRUE(RunUntil([&] { return !last->activeSelf(); }, "the pickup", 1));
+  EXPECT_TRUE(token->moving());
+  EXPECT_FALSE(token->isPlaying);
+  Run(3.1);
+  const Vec3 cam = Camera::Main()->gameObject()->position();
+  EXPECT_NEAR(cam.x, grid->CellCentre({5, 0}).x, 1e-3f);
+  EXPECT_NEAR(Camera::Main()->orthographicSize, 2.5f, 1e-3f);
+  EXPECT_TRUE(Celebrating());
+}
+
 // Every replay of a maze grows and pulses its loot afresh from the scene's own scale: the
 // pulses of the last play are stopped, not added to.
 TEST_F(MazeTest, ReplaysNeverPileUpLootPulses) {
