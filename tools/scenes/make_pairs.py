@@ -21,13 +21,14 @@ CLIPS = ["door_open", "door_close", "cloth_thud", "button", "water_flow", "washe
          "switcher", "pop", "swish", "wrong", "clamps", "complete_game"]
 # Drying areas: line heights and hanging places across; the wide one is laid out for a
 # 2.165 : 1 screen (the game scales it to the screen), the narrow one for 4:3 to 16:10.
-NORMAL = {"lines": [1.75, 0.05, -1.65], "width": 10.5, "places": [-4.5, -2.7, -0.9, 0.9, 2.7, 4.5]}
+NORMAL = {"lines": [1.75, 0.05, -1.65], "width": 10.0,
+          "places": [-4.3, -2.58, -0.86, 0.86, 2.58, 4.3]}
 IPAD = {"lines": [1.75, 0.0, -1.75], "width": 8.2, "places": [-3.25, -1.95, -0.65, 0.65, 1.95, 3.25]}
 ROPE_H = 0.42
 # The washer in the room; its drum opening is on the world point (0, -1).
 WASHER_AT = (0, -0.6)
 HOLE = (0, -0.4)  # in the washer
-WINDOW_AT = (-2.75, 1.45)
+WINDOW_AT = (-2.6, 1.2)
 BASKET_AT = (2.8, -1.75)
 
 
@@ -138,9 +139,9 @@ def washer():
 def basket():
     load = [{"name": "Sock%d" % (i + 1), "position": [x, 0.4], "rotation": r,
              "components": [sprite("sock_%s.svg" % design, (0.56, 0.7), 3)]}
-            for i, (x, r, design) in enumerate([(-0.45, 18, "orange"), (-0.2, -8, "blue"),
-                                                (0.05, 12, "yellow"), (0.3, -14, "red"),
-                                                (0.5, 6, "green")])]
+            for i, (x, r, design) in enumerate([(-0.45, 18, "orange"), (-0.25, -8, "blue"),
+                                                (-0.05, 12, "yellow"), (0.15, -14, "red"),
+                                                (0.3, 6, "green")])]
     return {"name": "Basket", "position": list(BASKET_AT), "components": [
         sprite("basket.svg", (1.5, 1.1), 5),
         {"type": "BoxCollider2D", "fields": {"size": [1.5, 1.4], "offset": [0, 0.15]}},
