@@ -112,7 +112,13 @@ TEST_F(PairsTest, TheWashRunsStepByStepAndLeavesTheCameraHome) {
   EXPECT_NEAR(Camera::Main()->orthographicSize, 1, 1e-4);
   EXPECT_NEAR((game->basket->localPosition() - basketHome).Length(), 0, 1e-3);  // played back
   EXPECT_NEAR(game->basket->localRotation(), 0, 1e-3);
+  SceneObject* drum = game->washer->Find("Drum");
+  ASSERT_NE(drum, nullptr);
+  EXPECT_EQ(drum->localRotation(), 0);  // its scene tween waits for the wash
   TapCollider(game->button.get());
+  ASSERT_TRUE(RunUntil([&] { return PlayCount("washer_work") == 1; }, "the drum turning", 6));
+  Run(0.3);
+  EXPECT_LT(drum->localRotation(), -10);
   ASSERT_TRUE(RunUntil([&] { return game->gameState == GS::Finished; }, "the wash", 12));
   EXPECT_EQ(PlayCount("washer_work"), 1);
   EXPECT_EQ(PlayCount("water_flow"), 2);
