@@ -593,8 +593,15 @@ std::string TextureCache::Resolve(const std::string& path) const {
 }
 
 TextureCache::ArtFile* TextureCache::LoadArt(const std::string& path) {
+  // A sprite asks for its art's size and then its raster: the last file found is at hand.
+  if (lastArt_ && lastArt_->checked && path == *lastPath_) return lastArt_;
+  lastArt_ = nullptr;
   if (auto it = art_.find(path); it != art_.end()) {
     ArtFile* art = it->second.get();
+    if (art->checked) {
+      lastPath_ = &it->first;
+      lastArt_ = art;
+    }
     if (art->checked || (covered_ && RastersAside())) return art;
     // Not checked yet: a raster of it made aside is the check; failing that, the probe.
     while (Job* job = FindJob(path)) {
@@ -606,6 +613,7 @@ TextureCache::ArtFile* TextureCache::LoadArt(const std::string& path) {
       LogWarning("[render] cannot load art '" + path + "': not a readable SVG: " + SDL_GetError());
       failed_.insert(path);
       art_.erase(it);
+      lastArt_ = nullptr;
       return nullptr;
     }
     SDL_FreeSurface(probe);
@@ -672,6 +680,7 @@ const Texture* TextureCache::Art(const std::string& path, int pixelHeight, float
   if (!jobs_.empty()) CollectJobs();
   if (!art->svg) {
     if (art->rasters.empty()) {  // evicted: decode again
+      lastArt_ = nullptr;
       art_.erase(path);
       art = LoadArt(path);
       if (!art || art->rasters.empty()) return nullptr;
@@ -744,6 +753,7 @@ const Texture* TextureCache::Art(const std::string& path, int pixelHeight, float
     }
     auto tex = Rasterise(*art, pixelWidth, pixelHeight);
     if (!tex) {
+      lastArt_ = nullptr;
       art_.erase(path);
       LogWarning("[render] cannot load art '" + path + "': rasterising failed: " + SDL_GetError());
       failed_.insert(path);

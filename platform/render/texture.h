@@ -159,6 +159,8 @@ class TextureCache {
   uint64_t frame_ = 0;
   std::unordered_map<std::string, std::unique_ptr<ArtFile>> art_;
   std::unordered_set<std::string> failed_;
+  const std::string* lastPath_ = nullptr;  // the art file LoadArt found last (its key)
+  ArtFile* lastArt_ = nullptr;
   SlotTable<Texture> ids_;
   std::vector<std::unique_ptr<Texture>> owned_;  // textures made through Create
   bool mainThreadOnly_ = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 
 #include "platform/render/camera.h"
@@ -19,19 +20,87 @@ namespace pr {
 
 namespace ui_detail {
 namespace {
-std::unordered_map<const Component*, unsigned>& Roles() {
-  static std::unordered_map<const Component*, unsigned> roles;
+// The roles of the interface components by address: an open-addressed table with linear
+// probing, since layout and drawing ask it for every component of every interface object on
+// every frame.
+class RoleTable {
+ public:
+  unsigned Get(const Component* c) const {
+    if (slots_.empty() || !c) return 0;
+    for (size_t i = Home(c);; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.key == c) return s.roles;
+      if (!s.key) return 0;
+    }
+  }
+  void Add(const Component* c, unsigned role) {
+    if (!c) return;
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+    size_t i = Home(c);
+    while (slots_[i].key && slots_[i].key != c) i = (i + 1) & mask_;
+    if (!slots_[i].key) {
+      slots_[i].key = c;
+      ++count_;
+    }
+    slots_[i].roles |= role;
+  }
+  void Remove(const Component* c) {
+    if (slots_.empty() || !c) return;
+    size_t i = Home(c);
+    while (slots_[i].key != c) {
+      if (!slots_[i].key) return;
+      i = (i + 1) & mask_;
+    }
+    // Backward-shift deletion: later entries of the probe run move into the gap.
+    for (size_t j = i;;) {
+      slots_[i] = {};
+      for (;;) {
+        j = (j + 1) & mask_;
+        if (!slots_[j].key) {
+          --count_;
+          return;
+        }
+        const size_t home = Home(slots_[j].key);
+        // Entry j may move to i when its home is not in (i, j] (cyclically).
+        if (i <= j ? (home <= i || home > j) : (home <= i && home > j)) break;
+      }
+      slots_[i] = slots_[j];
+      i = j;
+    }
+  }
+
+ private:
+  struct Slot {
+    const Component* key = nullptr;
+    unsigned roles = 0;
+  };
+  size_t Home(const Component* c) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(c) >> 4) * 0x9E3779B97F4A7C15ull >>
+                               20) &
+           mask_;
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+    mask_ = slots_.size() - 1;
+    count_ = 0;
+    for (const Slot& s : old)
+      if (s.key) Add(s.key, s.roles);
+  }
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
+
+RoleTable& Roles() {
+  static RoleTable roles;
   return roles;
 }
 }  // namespace
 
-void AddRole(const Component* c, unsigned role) { Roles()[c] |= role; }
-void RemoveRoles(const Component* c) { Roles().erase(c); }
-unsigned RolesOf(const Component* c) {
-  const auto& r = Roles();
-  auto it = r.find(c);
-  return it == r.end() ? 0 : it->second;
-}
+void AddRole(const Component* c, unsigned role) { Roles().Add(c, role); }
+void RemoveRoles(const Component* c) { Roles().Remove(c); }
+unsigned RolesOf(const Component* c) { return Roles().Get(c); }
 }  // namespace ui_detail
 
 namespace {
@@ -230,17 +299,21 @@ void LayoutTree(SceneObject* o, bool isRoot) {
   if (!o->activeSelf()) return;
   RectTransform* rt = nullptr;
   LayoutGroup* group = nullptr;
+  bool fitters = false;
+  // One look at the roles: the rectangle, the first layout group, whether any fitter.
   for (const auto& c : o->components()) {
     if (c->destroyed()) continue;
     const unsigned roles = RolesOf(c.get());
-    if ((roles & kFitter) && c->enabled()) {
-      if (!rt) rt = RectOn(o);
-      if (rt) static_cast<ContentSizeFitter*>(c.get())->Fit(*rt);
-    }
+    if (!roles) continue;
+    if ((roles & kRect) && !rt) rt = static_cast<RectTransform*>(c.get());
+    if ((roles & kFitter) && c->enabled()) fitters = true;
     if ((roles & kLayoutGroup) && c->enabled() && !group)
       group = static_cast<LayoutGroup*>(c.get());
   }
-  if (!rt) rt = RectOn(o);
+  if (fitters && rt)
+    for (const auto& c : o->components())
+      if (!c->destroyed() && c->enabled() && (RolesOf(c.get()) & kFitter))
+        static_cast<ContentSizeFitter*>(c.get())->Fit(*rt);
   if (rt && !isRoot) rt->SyncTransform();
   if (group && rt) group->ApplyLayout();
   for (const auto& ch : o->children())

@@ -112,18 +112,15 @@ void RectTransform::SyncTransform() {
 }
 
 void RectTransform::SyncChain() {
-  std::vector<RectTransform*> chain;
-  for (RectTransform* r = this; r; r = r->parentRect()) chain.push_back(r);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    RectTransform* r = *it;
+  // From the root down (the chain is a few levels deep).
+  if (RectTransform* parent = parentRect()) {
+    parent->SyncChain();
+  } else if (Canvas* c = GetComponent<Canvas>(); c && c->isRootCanvas()) {
     // A root overlay canvas places itself (it fills the screen); the rest follows anchors.
-    if (r->parentRect() == nullptr)
-      if (Canvas* c = r->GetComponent<Canvas>(); c && c->isRootCanvas()) {
-        c->FitToScreen();
-        continue;
-      }
-    r->SyncTransform();
+    c->FitToScreen();
+    return;
   }
+  SyncTransform();
 }
 
 Affine2 RectTransform::LocalToScreen() {
