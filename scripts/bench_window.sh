@@ -2,7 +2,7 @@
 # Frame-cost figures of the game in a real window under Xvfb (OpenGL there is Mesa's CPU
 # rasteriser, as on a machine without a graphics chip):
 #   idle    CPU of the app and the X server on the still menu, 5-25 s after launch
-#   memory  peak resident memory from launch to the settled menu
+#   memory  peak resident memory from launch to the settled menu (and headless at 1920x1080)
 #   iris    the spiral transition menu -> game -> menu: frames per second, slowest frame,
 #           median frame time (from --frame-stats)
 # Usage: scripts/bench_window.sh [BINARY] [RENDERER]   (RENDERER: auto, software, accelerated)
@@ -64,6 +64,14 @@ awk -v a=$((a1 - a0)) -v x=$((x1 - x0)) -v hz="$hz" -v kb="$peak" -v r="$chosen"
   printf "idle menu CPU (5-25 s): app %.1f %%, X server %.1f %%, together %.1f %% of a core\n",
          100 * a / hz / 20, 100 * x / hz / 20, 100 * (a + x) / hz / 20
   printf "peak memory to the menu: %.0f MiB\n", kb / 1024 }'
+
+# Headless at 1920x1080 (the software renderer into a surface): peak memory to the menu.
+if [ -x /usr/bin/time ]; then
+  /usr/bin/time -f '%M' -o "$work/headless.kb" "$bin" --headless --size 1920x1080 \
+    --data-dir "$work/headless" --seconds 6 >/dev/null 2>&1 || true
+  awk '{ printf "peak memory to the menu, headless 1920x1080: %.0f MiB\n", $1 / 1024 }' \
+    "$work/headless.kb"
+fi
 
 [ $modern = 1 ] || exit 0
 
