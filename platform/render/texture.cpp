@@ -382,6 +382,7 @@ SDL_Surface* RasteriseArt(const std::string& bytes, Vec2 natural, int pixelWidth
   return s;
 }
 
+#ifndef __EMSCRIPTEN__
 // A raster made off the main thread, ready to be uploaded: the pixels with their border and
 // where their alpha is.
 struct Prepared {
@@ -412,7 +413,6 @@ Prepared PrepareRaster(const std::string& bytes, Vec2 natural, int pixelWidth, i
   return out;
 }
 
-#ifndef __EMSCRIPTEN__
 // Rasters made at once on worker threads: enough to prepare a scene's art while the screen
 // is covered, and a core left for the frame loop.
 int WorkerCount() {
@@ -528,6 +528,7 @@ void TextureCache::CollectJobs(bool wait) {
   }
 #else
   (void)wait;
+  (void)takenFrame_;
 #endif
 }
 
