@@ -33,9 +33,10 @@ GameMaze* BigMaze(App& app) {
 }
 
 // Each frame: the token slides toward the nearest loot whenever it rests (the loot all comes
-// back before the last piece goes, so the maze never ends), and the camera drifts and
-// breathes around the maze.
-void Animate(GameMaze* game, int frame) {
+// back before the last piece goes, so the maze never ends), and the camera drifts around
+// the maze; with `zoom` its half-height breathes too, as in the opening and closing zooms,
+// so no art keeps its size on screen.
+void Animate(GameMaze* game, int frame, bool zoom) {
   PlayerMaze* token = game->player.get();
   const TileGrid* grid = token->tilemap.get();
   if (game->lootLeft <= 1) {
@@ -55,7 +56,7 @@ void Animate(GameMaze* game, int frame) {
   if (Camera* cam = Camera::Main()) {
     const float t = static_cast<float>(frame) / 60.0f;
     cam->gameObject()->SetPosition({std::sin(t) * 0.8f, std::cos(t * 0.7f) * 0.4f, -10});
-    cam->orthographicSize = game->camSize * (0.9f + 0.1f * std::sin(t * 1.3f));
+    if (zoom) cam->orthographicSize = game->camSize * (0.9f + 0.1f * std::sin(t * 1.3f));
   }
 }
 
@@ -66,20 +67,23 @@ void BM_MazeSlideUpdate(benchmark::State& state) {
     state.SkipWithError("the maze did not start");
     return;
   }
-  bench::TimeUpdates(state, app, [&](int frame) { Animate(game, frame); });
+  bench::TimeUpdates(state, app, [&](int frame) { Animate(game, frame, true); });
 }
 BENCHMARK(BM_MazeSlideUpdate)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
-void BM_MazeSlideDraw(benchmark::State& state) {
+void Draws(benchmark::State& state, bool zoom) {
   App app;
   GameMaze* game = BigMaze(app);
   if (!game) {
     state.SkipWithError("the maze did not start");
     return;
   }
-  bench::TimeDraws(state, app, [&](int frame) { Animate(game, frame); });
+  bench::TimeDraws(state, app, [&](int frame) { Animate(game, frame, zoom); });
 }
-BENCHMARK(BM_MazeSlideDraw)->Unit(benchmark::kMillisecond)->Iterations(300);
+void BM_MazeSlidePanDraw(benchmark::State& state) { Draws(state, false); }
+BENCHMARK(BM_MazeSlidePanDraw)->Unit(benchmark::kMillisecond)->Iterations(300);
+void BM_MazeSlideZoomDraw(benchmark::State& state) { Draws(state, true); }
+BENCHMARK(BM_MazeSlideZoomDraw)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 }  // namespace pr

@@ -167,12 +167,11 @@ def maze_object(m):
     w, h = m["w"] * CELL, m["h"] * CELL
     return {"name": name, "active": False, "children": [
         {"name": "Start", "position": [sx, sy], "children": loot},
-        {"name": "Board", "components": [{"type": "SpriteRenderer", "fields": {
-            "sprite": "maze/board.svg", "size": [w + 0.3, h + 0.3], "sortingOrder": -21}}]},
         {"name": "Grid", "position": [-w / 2, -h / 2], "components": [
             {"type": "TileGrid", "fields": {"cellSize": CELL, "rows": rows}},
-            # The board is the floor: only the walls are tiles of their own (half the sprites).
-            {"type": "MazeTiles", "fields": {"floorSprite": ""}}]}]}
+            # Tiles only, all of one size: art that is large on screen would be rasterised
+            # afresh again and again while the camera zooms.
+            {"type": "MazeTiles"}]}]}
 
 
 def start_mat(m):
