@@ -46,6 +46,27 @@ int PictureSide(float boardSize) {
   return std::clamp(static_cast<int>(std::lround(boardSize * ppu)), 64, 2048);
 }
 
+// The picture faded onto the places' light colour, opaque: the hint each place shows of the
+// piece it wants (drawn as a plain copy, not blended over the board).
+PicturePtr Hint(const Picture& picture, float strength) {
+  constexpr uint32_t kBase[3] = {0xFF, 0xFB, 0xF0};
+  const int k = static_cast<int>(std::lround(std::clamp(strength, 0.0f, 1.0f) * 256));
+  std::vector<uint32_t> out(picture.pixels().size());
+  for (size_t i = 0; i < out.size(); ++i) {
+    const uint32_t p = picture.pixels()[i];
+    const int a = static_cast<int>(p >> 24) * k / 255;  // the picture's own alpha weighs in
+    uint32_t rgb = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int shift = 16 - 8 * c;
+      const int v = static_cast<int>((p >> shift) & 0xFF);
+      const int b = static_cast<int>(kBase[c]);
+      rgb |= static_cast<uint32_t>(b + (v - b) * a / 256) << shift;
+    }
+    out[i] = 0xFF000000u | rgb;
+  }
+  return std::make_shared<Picture>(picture.width(), picture.height(), std::move(out));
+}
+
 }  // namespace
 
 void GamePuzzle::Start() {
@@ -76,6 +97,27 @@ Routine GamePuzzle::ReturnToChoice() {
   // counts as current, so the change waits for that switch to end.
   co_await WaitUntil([views] { return views->currentView.name != "main"; });
   if (view_ == "main") views->ChangeViewTo("main");
+}
+
+void GamePuzzle::Update() {
+  Game::Update();
+  // A place under a piece at rest is hidden: nothing of it would show, and the software
+  // renderer need not draw it.
+  for (const Ref<Tile>& ref : Slots) {
+    Tile* slot = ref.get();
+    if (!slot) continue;
+    SceneObject* o = slot->gameObject();
+    bool covered = false;
+    for (size_t i = 0; i < o->childCount() && !covered; ++i) {
+      SceneObject* child = o->GetChild(i);
+      covered = child->GetComponent<Tile>() && child->localPosition().Length() < 1e-3f &&
+                child->localScale().x >= tileScale - 1e-3f;
+    }
+    if (auto* look = o->GetComponent<SpriteRenderer>(); look && look->enabled() == covered)
+      look->SetEnabled(!covered);
+    if (auto* faint = o->GetComponent<PartSprite>(); faint && faint->enabled() == covered)
+      faint->SetEnabled(!covered);
+  }
 }
 
 void GamePuzzle::OnDestroy() {
@@ -198,9 +240,12 @@ void GamePuzzle::CreatePuzzle() {
   board->SetPosition(BoardCentre());
 
   std::vector<PicturePtr> parts;
+  PicturePtr hint;
   if (RenderSystem* rs = RenderSystem::Current(); rs && rs->ready())
-    if (PicturePtr whole = LoadPicture(rs->textures(), sourceTexture, PictureSide(boardSize)))
+    if (PicturePtr whole = LoadPicture(rs->textures(), sourceTexture, PictureSide(boardSize))) {
       parts = CutPicture(*whole, n);
+      hint = Hint(*whole, hintStrength);
+    }
 
   const float e = p * static_cast<float>(n) * 0.5f - p * 0.5f;
   for (int r = 1; r <= n; ++r) {
@@ -210,7 +255,17 @@ void GamePuzzle::CreatePuzzle() {
       if (!place) continue;
       place->SetName(name);
       place->SetLocalPosition({p * static_cast<float>(c - 1) - e, -p * static_cast<float>(r - 1) + e, 0});
-      if (auto* look = place->GetComponent<SpriteRenderer>()) look->size = {p, p};
+      if (auto* look = place->GetComponent<SpriteRenderer>()) {
+        look->size = {p, p};
+        look->sortingOrder = -1;
+      }
+      if (hint) {
+        auto* faint = place->AddComponent<PartSprite>();
+        faint->picture = hint;
+        faint->uv = PieceUv(*hint, n, c - 1, r - 1);
+        faint->size = {p, p};
+        faint->sortingOrder = -2;
+      }
 
       SceneObject* piece = pr::Instantiate(*tmpl, items);
       if (!piece) continue;
@@ -246,10 +301,15 @@ void GamePuzzle::CreatePuzzle() {
   }
   appear_ = StartRoutine(AppearRows());
   if (Image* back = backImage.get()) {
+    // The whole picture shows at first and fades away into the places' hints.
     backTween_.Kill();
     back->sprite = sourceTexture;
     back->color = Color::White();
-    backTween_ = Tweens::Fade(back, 0.05f, 5);
+    back->SetEnabled(true);
+    Ref<Image> ref(back);
+    backTween_ = Tweens::Fade(back, 0.0f, 5).OnComplete([ref] {
+      if (ref) ref->SetEnabled(false);
+    });
   }
 }
 
@@ -319,6 +379,7 @@ Routine GamePuzzle::CompleteStage() {
   Image* back = backImage.get();
   if (back) {
     backTween_.Kill();
+    back->SetEnabled(true);
     backTween_ = Tweens::Fade(back, 1, 1);
   }
   co_await WaitSeconds(1);
@@ -414,6 +475,7 @@ PR_REGISTER_COMPONENT(GamePuzzle) {
   t.Field("Board", &GamePuzzle::Board);
   t.Field("ItemsParent", &GamePuzzle::ItemsParent);
   t.Field("boardSize", &GamePuzzle::boardSize);
+  t.Field("hintStrength", &GamePuzzle::hintStrength);
   t.Op("SetPictureIndex", &GamePuzzle::SetPictureIndex);
   t.Op("SetSize", &GamePuzzle::SetSize);
   t.Op("RunPuzzle", &GamePuzzle::RunPuzzle);

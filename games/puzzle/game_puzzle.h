@@ -35,7 +35,8 @@ class GamePuzzle : public Game {
   std::vector<std::string> Pictures;
   // The chosen picture; empty before one is chosen.
   std::string sourceTexture;
-  // The whole picture, faint behind the board while the puzzle runs.
+  // The whole picture over the board: shown as a puzzle starts, fading away into the places'
+  // hints, and in full once the puzzle is solved.
   Ref<Image> backImage;
   // Pieces per side; 0 until a size is chosen.
   int devides = 0;
@@ -67,6 +68,9 @@ class GamePuzzle : public Game {
   // puzzle starts.
   float boardSize = 7.6f;
 
+  // How strongly each empty place shows the piece it wants (0: not at all, 1: fully).
+  float hintStrength = 0.2f;
+
   // The current puzzle: pieces in shuffled order, places in creation order.
   std::vector<Ref<Tile>> Tiles;
   std::vector<Ref<Tile>> Slots;
@@ -76,6 +80,7 @@ class GamePuzzle : public Game {
   bool boardComplete = false;
 
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
   void SetPictureIndex(int ind);

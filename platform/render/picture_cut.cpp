@@ -73,6 +73,17 @@ std::vector<PicturePtr> CutPicture(const Picture& picture, int n) {
   return out;
 }
 
+UvRect PieceUv(const Picture& picture, int n, int col, int row) {
+  const int side = std::min(picture.width(), picture.height());
+  if (n < 1 || side / n < 1) return {0, 0, 0, 0};
+  const int s = side / n;
+  const float w = static_cast<float>(picture.width()), h = static_cast<float>(picture.height());
+  const int x0 = (picture.width() - side) / 2 + col * s;
+  const int y0 = (picture.height() - side) / 2 + row * s;
+  return {static_cast<float>(x0) / w, static_cast<float>(y0) / h, static_cast<float>(s) / w,
+          static_cast<float>(s) / h};
+}
+
 void PartSprite::Draw(RenderContext& ctx) {
   if (!picture || !(size.x > 0) || !(size.y > 0)) return;
   const Texture* t = picture->Acquire(ctx.textures());

@@ -57,6 +57,11 @@ PicturePtr LoadPicture(TextureCache& cache, const std::string& art, int side);
 // smaller than one pixel.
 std::vector<PicturePtr> CutPicture(const Picture& picture, int n);
 
+// Where piece (col, row) of CutPicture(picture, n) lies in `picture`, as texture coordinates
+// (fractions from the top-left corner), so that a PartSprite shows that piece from the whole
+// picture. An empty rectangle when CutPicture would give no pieces.
+UvRect PieceUv(const Picture& picture, int n, int col, int row);
+
 // Draws part of a picture (texture coordinates, fractions from its top-left corner) on a
 // quad of `size` world units under its object's transform.
 class PartSprite : public Renderer, public Colored {

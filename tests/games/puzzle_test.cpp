@@ -329,6 +329,32 @@ TEST_F(PuzzleTest, TwoFingersOnTwoPieces) {
   EXPECT_EQ(game->tilesOnBoard, 2);
 }
 
+// One finger holds a board piece while another drops a tray piece on the place it left; the
+// held piece dropped far away goes back there, and the newcomer moves to an empty place.
+TEST_F(PuzzleTest, APlaceTakenWhileItsPieceIsHeld) {
+  StartPuzzle(3);
+  ASSERT_TRUE(RunUntilTray(4));
+  Tile* a = Tray()[0];
+  PlaceOn(a, Own(a));
+  ASSERT_TRUE(RunUntilTray(4));
+  Tile* b = Tray()[0];
+  SceneObject* place = Own(a);
+  const Vec2 a0 = ScreenOf(a->gameObject()->position());
+  Press(a0, 0);
+  MoveTo(a0 + Vec2{0, -40}, 0);
+  Drag(ScreenOf(b->gameObject()->position()), ScreenOf(place->position()), 6, 1);  // finger 0 holds a
+  Run(0.6);
+  ASSERT_EQ(b->gameObject()->parent(), place);
+  MoveTo({5, 5}, 0);
+  Release({5, 5}, 0);
+  Run(0.6);
+  EXPECT_EQ(a->gameObject()->parent(), place);
+  ASSERT_TRUE(b->onBoard);
+  EXPECT_NE(b->gameObject()->parent(), place);
+  EXPECT_NE(b->gameObject()->parent()->GetComponent<Tile>(), nullptr);  // on another place
+  EXPECT_EQ(game->tilesOnBoard, 2);
+}
+
 // Taps while the pieces slide in, during the snap and the swap, and during the celebration.
 TEST_F(PuzzleTest, TapsDuringAnimationsLoseNoPiece) {
   StartPuzzle(2);

@@ -67,7 +67,7 @@ def grid_svg(n):
 
 
 SLOT_SVG = """<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200" viewBox="0 0 200 200">
-  <rect x="6" y="6" width="188" height="188" rx="8" fill="#FFFFFF" fill-opacity="0.35" stroke="#FFFFFF" stroke-width="5"/>
+  <rect x="4" y="4" width="192" height="192" rx="6" fill="none" stroke="#FFFFFF" stroke-width="5"/>
 </svg>
 """.format(ink=INK)
 
@@ -130,7 +130,7 @@ def scene():
         image("ui/panel.svg", raycast=False, preserve=False)],
         "children": [{"name": "Picture", "components": [
             rect((0, (1 - BOARD_HEIGHT) / 2), (1, (1 + BOARD_HEIGHT) / 2), size=(0, 0)),
-            image("puzzle/%s.svg" % PICTURES[0], color=[1, 1, 1, 0.05], raycast=False)]}]}
+            image("puzzle/%s.svg" % PICTURES[0], color=[1, 1, 1, 0], raycast=False)]}]}
     rows = [{"name": "Row%d" % i, "components": [
         rect((0.5, 1 - TRAY_MARGIN - (i + 0.5) * (1 - 2 * TRAY_MARGIN) / TRAY_ROWS), size=(10, 10))]} for i in range(TRAY_ROWS)]
     tray = {"name": "TrayPanel", "components": [
