@@ -208,9 +208,11 @@ TEST_F(PuzzleTest, DropsSnapSwapAndReturn) {
 
   // Near a place: onto it, even a wrong one.
   SceneObject* wrong = EmptySlotOtherThan(Own(a));
+  ASSERT_TRUE(wrong->GetComponent<PartSprite>()->enabled());  // an empty place shows its hint
   PlaceOn(a, wrong);
   EXPECT_EQ(a->gameObject()->parent(), wrong);
   EXPECT_TRUE(a->onBoard);
+  EXPECT_FALSE(wrong->GetComponent<PartSprite>()->enabled());  // covered: not drawn
 
   // From the tray onto a taken place: the nearest empty one instead.
   DropAt(b, wrong->position() + Vec3{0.1f, 0, 0});
@@ -221,6 +223,12 @@ TEST_F(PuzzleTest, DropsSnapSwapAndReturn) {
   EXPECT_NE(bSlot, wrong);
 
   // A board piece onto another: they swap.
+  const Vec2 grip = ScreenOf(a->gameObject()->position());
+  Press(grip);
+  MoveTo(grip + Vec2{30, 0});
+  EXPECT_TRUE(wrong->GetComponent<PartSprite>()->enabled());  // lifted: the hint shows again
+  Release(grip + Vec2{30, 0});
+  Run(0.6);
   PlaceOn(a, bSlot);
   EXPECT_EQ(a->gameObject()->parent(), bSlot);
   EXPECT_EQ(b->gameObject()->parent(), wrong);

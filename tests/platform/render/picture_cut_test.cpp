@@ -42,6 +42,12 @@ TEST(CutPicture, PiecesAreTheBlocksOfTheCentredSquareRowByRow) {
     for (int r = 0; r < c.n; ++r)
       for (int col = 0; col < c.n; ++col) {
         const Picture& p = *pieces[static_cast<size_t>(r * c.n + col)];
+        // The same block as texture coordinates of the whole picture.
+        const UvRect uv = PieceUv(pic, c.n, col, r);
+        EXPECT_NEAR(uv.x * c.w, c.x0 + col * c.side, 1e-3f);
+        EXPECT_NEAR(uv.y * c.h, c.y0 + r * c.side, 1e-3f);
+        EXPECT_NEAR(uv.w * c.w, c.side, 1e-3f);
+        EXPECT_NEAR(uv.h * c.h, c.side, 1e-3f);
         ASSERT_EQ(p.width(), c.side);
         ASSERT_EQ(p.height(), c.side);
         for (int y = 0; y < c.side; ++y)
@@ -59,6 +65,7 @@ TEST(CutPicture, NoPiecesForNoSizeOrPiecesUnderAPixel) {
   EXPECT_TRUE(CutPicture(pic, 0).empty());
   EXPECT_TRUE(CutPicture(pic, -2).empty());
   EXPECT_TRUE(CutPicture(pic, 4).empty());
+  EXPECT_EQ(PieceUv(pic, 4, 0, 0).w, 0);
   EXPECT_EQ(CutPicture(pic, 3).size(), 9u);
   EXPECT_TRUE(CutPicture(Picture(0, 0, {}), 2).empty());
   // Fewer pixels than the size says: an empty picture, never a read past them.
