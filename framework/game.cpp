@@ -96,6 +96,21 @@ void Game::Update() {
   if (helpTimer >= timeToHelp) ShowHelp();
 }
 
+void Game::ShowDragHelp(Vec3 from, Vec3 to) {
+  helpSequence.Kill();
+  SceneObject* h = hand.get();
+  if (!h) return;
+  h->SetPosition(from);
+  h->SetRotation(0);
+  h->SetLocalScale({1, 1, 1});
+  helpSequence = Tweens::Sequence()
+                     .Append(Tweens::Scale(h, 0.9f, 0.2f))
+                     .Append(Tweens::Move(h, to, 1))
+                     .Append(Tweens::Scale(h, 1, 0.2f))
+                     .Append(Tweens::Move(h, from, 0.4f))
+                     .SetLoops(-1);
+}
+
 void Game::HideHelp() {
   if (SceneObject* h = hand.get()) {
     Tweens::Kill(h);

@@ -75,6 +75,9 @@ class Game : public Singleton<Game> {
   // Moves emitParticle to the world point and emits 8 particles.
   virtual void EmitParticle(Vec3 pos);
 
+  // The help hand shows a drag from `from` to `to` in world space, again and again: it
+  // presses (shrinks a little), moves, lets go and goes back. For a game's ShowHelp.
+  void ShowDragHelp(Vec3 from, Vec3 to);
   void HideHelp();
   void LoadMainMenu();
   void RestartGame();

@@ -446,15 +446,7 @@ void GamePuzzle::ShowHelp() {
   if (!target) return;
   const Vec3 a = piece->gameObject()->position();
   const Vec3 b = target->position();
-  h->SetPosition(a);
-  h->SetRotation(0);
-  h->SetLocalScale({1, 1, 1});
-  helpSequence = Tweens::Sequence()
-                     .Append(Tweens::Scale(h, 0.9f, 0.2f))
-                     .Append(Tweens::Move(h, b, 1))
-                     .Append(Tweens::Scale(h, 1, 0.2f))
-                     .Append(Tweens::Move(h, a, 0.4f))
-                     .SetLoops(-1);
+  ShowDragHelp(a, b);
 }
 
 PR_REGISTER_COMPONENT(GamePuzzle) {

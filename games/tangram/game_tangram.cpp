@@ -265,15 +265,7 @@ void GameTangram::ShowHelp() {
   if (!target) return;
   const Vec3 a = piece->startPos;
   const Vec3 b = target->position();
-  h->SetPosition(a);
-  h->SetRotation(0);
-  h->SetLocalScale({1, 1, 1});
-  helpSequence = Tweens::Sequence()
-                     .Append(Tweens::Scale(h, 0.9f, 0.2f))
-                     .Append(Tweens::Move(h, b, 1))
-                     .Append(Tweens::Scale(h, 1, 0.2f))
-                     .Append(Tweens::Move(h, a, 0.4f))
-                     .SetLoops(-1);
+  ShowDragHelp(a, b);
 }
 
 PR_REGISTER_COMPONENT(GameTangram) {
