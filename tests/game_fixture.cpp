@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/sound_controller.h"
+#include "framework/back_button.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
 #include "platform/base/random.h"
@@ -29,6 +30,10 @@ GameFixture::~GameFixture() {
     app_->Shutdown();
     app_.reset();
   }
+  // The back button's two flags are app-wide and outlive a scene; a fresh app starts with
+  // them at their defaults, whatever an earlier test left.
+  BackButton::NeedConfirm = true;
+  BackButton::Interactable = true;
   Random::Seed(start.seed);
   SetSystemLanguageOverride(start.language);
   Audio::mixer().ClearStarts();

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/back_button.h"
 #include "framework/victory.h"
 #include "games/logic/drag_ui.h"
 #include "platform/core/engine.h"
@@ -28,8 +27,6 @@ namespace {
 class LogicTest : public test::GameFixture {
  protected:
   void SetUp() override {
-    BackButton::NeedConfirm = true;
-    BackButton::Interactable = true;
     ASSERT_TRUE(Start({.scene = "logic", .width = 640, .height = 360}));
     Frames(1);
     game = GameLogic::instance;
@@ -318,8 +315,6 @@ TEST_F(LogicTest, BackWhileHoldingAnAnswerAndDuringTheCelebration) {
   ASSERT_TRUE(RunUntil([this] { return engine().activeScene()->name() == "menu"; }, "the menu", 5));
   Release(from + Vec2{0, 30}, 0);
 
-  BackButton::NeedConfirm = true;
-  BackButton::Interactable = true;
   ASSERT_TRUE(Start({.scene = "logic", .width = 640, .height = 360}));
   Frames(1);
   game = GameLogic::instance;

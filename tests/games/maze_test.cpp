@@ -33,8 +33,6 @@ class MazeTest : public test::GameFixture {
 
   // Starts (or restarts) the scene; the first start ever is the first visit.
   ::testing::AssertionResult Open() {
-    BackButton::NeedConfirm = true;
-    BackButton::Interactable = true;
     ::testing::AssertionResult started = Start({.scene = "maze"});
     if (!started) return started;
     Frames(1);

@@ -27,8 +27,6 @@ class MemoTest : public test::GameFixture {
 
   // Starts (or restarts) the scene; the first start ever is the first visit.
   ::testing::AssertionResult Open() {
-    BackButton::NeedConfirm = true;
-    BackButton::Interactable = true;
     ::testing::AssertionResult started = Start({.scene = "memo"});
     if (!started) return started;
     Frames(1);

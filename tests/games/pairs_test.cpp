@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/back_button.h"
 #include "framework/bot.h"
 #include "framework/click.h"
 #include "framework/victory.h"
@@ -27,8 +26,6 @@ class PairsTest : public test::GameFixture {
   void SetUp() override { ASSERT_TRUE(Open()); }
 
   ::testing::AssertionResult Open(int width = 320, int height = 180) {
-    BackButton::NeedConfirm = true;
-    BackButton::Interactable = true;
     ::testing::AssertionResult started =
         Start({.scene = "pairs", .width = width, .height = height});
     if (!started) return started;

@@ -24,8 +24,6 @@ namespace {
 class PuzzleTest : public test::GameFixture {
  protected:
   void SetUp() override {
-    BackButton::NeedConfirm = true;
-    BackButton::Interactable = true;
     ASSERT_TRUE(Start({.scene = "puzzle", .width = 640, .height = 360}));
     Frames(1);
     game = GamePuzzle::instance;

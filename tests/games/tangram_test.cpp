@@ -24,8 +24,6 @@ class TangramTest : public test::GameFixture {
   void SetUp() override { ASSERT_TRUE(Open()); }
 
   ::testing::AssertionResult Open(int width = 320, int height = 180) {
-    BackButton::NeedConfirm = true;
-    BackButton::Interactable = true;
     ::testing::AssertionResult started =
         Start({.scene = "tangram", .width = width, .height = height});
     if (!started) return started;
