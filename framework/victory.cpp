@@ -175,6 +175,11 @@ void Balloon::Pop() {
   if (Game* game = Game::Instance()) game->BalloonPoped();
 }
 
+bool VictorySystem::Running() const {
+  const SceneObject* parent = BalloonsParent.get();
+  return parent && parent->activeInHierarchy();
+}
+
 PR_REGISTER_COMPONENT(VictorySystem) {
   t.Field("BalloonsParent", &VictorySystem::BalloonsParent);
   t.Field("Colors", &VictorySystem::Colors);

@@ -35,6 +35,8 @@ class VictorySystem : public Singleton<VictorySystem> {
 
   void Run();
   void Stop();
+  // The celebration is showing: its balloons are out, from Run until Stop.
+  bool Running() const;
 
  private:
   // Collects the balloons and the layout numbers (at set-up, or at a run before it).

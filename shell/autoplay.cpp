@@ -206,8 +206,7 @@ bool Autoplay::CelebrationRunning() const {
   std::vector<VictorySystem*> systems;
   CollectLoaded(engine_, systems);
   for (VictorySystem* v : systems)
-    if (SceneObject* balloons = v->BalloonsParent.get())
-      if (balloons->activeInHierarchy()) return true;
+    if (v->Running()) return true;
   return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/sound_controller.h"
 #include "framework/back_button.h"
+#include "framework/victory.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
 #include "platform/base/random.h"
@@ -156,6 +157,11 @@ SceneObject* GameFixture::Find(const std::string& name) const {
 bool GameFixture::Shown(const std::string& name) const {
   const SceneObject* o = Find(name);
   return o && o->activeInHierarchy();
+}
+
+bool GameFixture::Celebrating() const {
+  const VictorySystem* v = VictorySystem::Instance();
+  return v && v->Running();
 }
 
 std::string GameFixture::TextOf(const std::string& name) const {

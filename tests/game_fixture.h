@@ -119,6 +119,8 @@ class GameFixture : public ::testing::Test {
   // ---- what is on screen ----
   // The named object exists and is active in the hierarchy.
   bool Shown(const std::string& name) const;
+  // The scene's celebration is showing (its balloons are out).
+  bool Celebrating() const;
   // The string of the Text on the named object or its first active child with one; "" when none.
   std::string TextOf(const std::string& name) const;
   // The art path of the SpriteRenderer (else the interface Image) on the named object.

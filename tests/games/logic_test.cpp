@@ -64,10 +64,6 @@ class LogicTest : public test::GameFixture {
     ASSERT_TRUE(RunUntilInput());
     Drag(ScreenOf(Correct()), Question(), 8);
   }
-  bool Celebrating() const {
-    VictorySystem* v = VictorySystem::Instance();
-    return v && v->BalloonsParent && v->BalloonsParent->activeSelf();
-  }
 
   GameLogic* game = nullptr;
 };

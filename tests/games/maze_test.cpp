@@ -54,10 +54,6 @@ class MazeTest : public test::GameFixture {
   [[nodiscard]] ::testing::AssertionResult RunUntilPlaying(double seconds = 6) {
     return RunUntil([this] { return game->playing(); }, "the maze to take moves", seconds);
   }
-  bool Celebrating() const {
-    VictorySystem* v = VictorySystem::Instance();
-    return v && v->BalloonsParent && v->BalloonsParent->activeSelf();
-  }
   // A flick across the middle of the screen.
   void Swipe(Vec2 direction, int finger = 0) {
     const Vec2 c{160, 90};

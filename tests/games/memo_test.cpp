@@ -109,10 +109,6 @@ class MemoTest : public test::GameFixture {
                            "the pair check", 1));
     }
   }
-  bool Celebrating() const {
-    VictorySystem* v = VictorySystem::Instance();
-    return v && v->BalloonsParent && v->BalloonsParent->activeSelf();
-  }
   void TapBack() {
     ASSERT_TRUE(RunUntil([] { return BackButton::Interactable; }, "the back button", 3));
     Tap("BackButton");

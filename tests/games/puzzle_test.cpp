@@ -94,10 +94,6 @@ class PuzzleTest : public test::GameFixture {
       ASSERT_EQ(t->gameObject()->parent(), Own(t)) << t->gameObject()->name();
     }
   }
-  bool Celebrating() const {
-    VictorySystem* v = VictorySystem::Instance();
-    return v && v->BalloonsParent && v->BalloonsParent->activeSelf();
-  }
   float TrayAlpha() const { return game->ItemsPanel->GetComponent<CanvasGroup>()->alpha; }
   void TapBack() {
     ASSERT_TRUE(RunUntil([] { return BackButton::Interactable; }, "the back button", 3));

@@ -72,10 +72,6 @@ class TangramTest : public test::GameFixture {
       if (game->Pieces[i].get() == piece) return static_cast<int>(i);
     return -1;
   }
-  bool Celebrating() const {
-    VictorySystem* v = VictorySystem::Instance();
-    return v && v->BalloonsParent && v->BalloonsParent->activeSelf();
-  }
   // No piece in sight and none waiting: the state the figure choice must be in.
   void ExpectAllParked() {
     for (const auto& piece : game->Pieces) {
