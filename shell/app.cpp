@@ -20,6 +20,7 @@
 #include "platform/input/input.h"
 #include "platform/base/log.h"
 #include "platform/input/pointer_events.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/data/resources.h"
 #include "platform/data/scene_manager.h"
@@ -51,6 +52,7 @@ App::~App() {
   if (engine_) engine_->DestroyAllObjects();
   scenes_.reset();
   render_.reset();
+  physics_.reset();
   events_.reset();
   if (engine_ && input_) engine_->RemoveSystem(input_.get());
   input_.reset();
@@ -116,6 +118,7 @@ bool App::Init(const Options& options) {
     colliders->SetInterfaceFilter([events = events_.get()](Vec2 p) {
       return events->IsPointerOverInterface(p);
     });
+  physics_ = std::make_unique<PhysicsSystem>(*engine_);
   render_ = std::make_unique<RenderSystem>(*engine_);
   render_->SetArtRoot(assets + "/art");
   // The renderer: the option, else $PLAYROOM_RENDERER, else chosen for the machine.

@@ -17,6 +17,7 @@ class SceneManager;
 class RenderSystem;
 class InputSystem;
 class EventSystem;
+class PhysicsSystem;
 class InputRecorder;
 class InputReplayer;
 class Monkey;
@@ -64,6 +65,7 @@ class App {
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<InputSystem> input_;
   std::unique_ptr<EventSystem> events_;
+  std::unique_ptr<PhysicsSystem> physics_;
   std::unique_ptr<RenderSystem> render_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<InputRecorder> recorder_;

@@ -68,6 +68,50 @@ bool PolygonCollider2D::OverlapPoint(Vec2 worldPoint) const {
   return inside;
 }
 
+namespace {
+Bounds2 BoundsOf(const Affine2& m, const Vec2* pts, size_t n) {
+  Bounds2 b;
+  if (n == 0 || std::fabs(m.Determinant()) < 1e-12f) return b;
+  b.min = b.max = m.Apply(pts[0]);
+  for (size_t i = 1; i < n; ++i) {
+    const Vec2 p = m.Apply(pts[i]);
+    b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y)};
+    b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y)};
+  }
+  return b;
+}
+}  // namespace
+
+Bounds2 BoxCollider2D::WorldBounds() const {
+  const SceneObject* o = gameObject();
+  if (!o) return {};
+  const Vec2 h{std::fabs(size.x) * 0.5f, std::fabs(size.y) * 0.5f};
+  const Vec2 c[4] = {offset + Vec2{-h.x, -h.y}, offset + Vec2{h.x, -h.y},
+                     offset + Vec2{h.x, h.y}, offset + Vec2{-h.x, h.y}};
+  return BoundsOf(o->LocalToWorld(), c, 4);
+}
+
+Bounds2 CircleCollider2D::WorldBounds() const {
+  const SceneObject* o = gameObject();
+  if (!o) return {};
+  const Affine2 m = o->LocalToWorld();
+  const float r = std::fabs(radius) * std::max(std::hypot(m.a, m.c), std::hypot(m.b, m.d));
+  if (!(r > 0)) return {};
+  const Vec2 c = m.Apply(offset);
+  Bounds2 b;
+  b.min = {c.x - r, c.y - r};
+  b.max = {c.x + r, c.y + r};
+  return b;
+}
+
+Bounds2 PolygonCollider2D::WorldBounds() const {
+  const SceneObject* o = gameObject();
+  if (!o || points.size() < 3) return {};
+  std::vector<Vec2> moved(points);
+  for (Vec2& p : moved) p += offset;
+  return BoundsOf(o->LocalToWorld(), moved.data(), moved.size());
+}
+
 }  // namespace pr
 
 // ---- scene data ----
@@ -78,6 +122,8 @@ namespace pr {
 PR_REGISTER_COMPONENT(Collider2D) {
   t.Field("offset", &Collider2D::offset);
   t.Field("isTrigger", &Collider2D::isTrigger);
+  t.Field("category", &Collider2D::category);
+  t.Field("mask", &Collider2D::mask);
 }
 PR_REGISTER_COMPONENT(BoxCollider2D) {
   t.Base<Collider2D>();

@@ -8,9 +8,12 @@
 // moved by code included) are buffered during the step and delivered after it to every
 // ContactHandler2D on the collider's object and, when different, on its body's object, for
 // both sides. A fast object passing a trigger within one step gets one enter and one exit.
-// Disabling a collider or its object, destroying it or SetSimulated(false) ends its touches
-// with exit events to the other side. A handler may destroy, disable, move or re-type
-// objects; an object destroyed before delivery gets nothing.
+// Disabling a collider or its object, or SetSimulated(false), ends its touches with exit
+// events; a destroyed collider's touches end silently (there is no object left to name). A
+// handler may destroy, disable, move or re-type objects; an object destroyed before delivery
+// gets nothing. Objects moved by code jump: only motion made by the step itself (velocities,
+// gravity) is swept for triggers, so a piece moved back to the start of a road never brushes
+// what it jumps over.
 #include <memory>
 
 #include "platform/base/math.h"
