@@ -87,6 +87,9 @@ class Game : public Singleton<Game> {
   // Games that skip the state check start it themselves: StartRoutine(CompleteGame()).
   Routine CompleteGame();
   void ShowRestartButton();
+  // A lost run (no celebration): the restart button comes on screen in the middle, so a lost
+  // run always has a way out besides the back button. Safe to call more than once.
+  void ShowRestartAfterLoss();
   void CenterRestartButton();
   void BalloonPoped();
   void RunAfterBalloons();

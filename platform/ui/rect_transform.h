@@ -21,6 +21,7 @@
 
 namespace pr {
 
+class Camera;
 class Canvas;
 
 // An axis-aligned rectangle: x, y is the bottom-left corner (y up).
@@ -117,6 +118,10 @@ class RectTransform : public Component {
 
 // Whether the screen point lies inside the element's rectangle.
 bool RectangleContainsScreenPoint(RectTransform& rect, Vec2 screenPoint);
+
+// The centre of an interface rectangle as a world point of `camera` (z = 0): where to put a
+// world object so that it shows where the rectangle is.
+Vec3 RectCentreInWorld(RectTransform& rect, const Camera& camera);
 
 // An object with a RectTransform, under `parent` (or a root of the active scene).
 SceneObject* CreateUiObject(Engine& engine, std::string name, SceneObject* parent = nullptr);
