@@ -1,0 +1,285 @@
+#include "platform/render/line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/data/register.h"
+
+namespace pr {
+namespace line_detail {
+namespace {
+
+// Longest polyline step on screen: short enough that the chords of gentle curves stay
+// within a fraction of a pixel of the curve.
+constexpr float kDefaultStepPixels = 6;
+constexpr int kMaxSteps = 4096;
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+uint64_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+struct Segment {
+  float ax, ay, dx, dy, inv;  // start, direction, 1 / squared length (0 for a dot)
+  int y0, y1;                 // rows it may touch, inclusive
+};
+
+}  // namespace
+
+void Sample(const Spline& spline, float endFraction, const Affine2& toScreen, float stepPixels,
+            std::vector<Vec2>& out) {
+  out.clear();
+  if (spline.Empty() || !(endFraction > 0)) return;
+  const float end = std::min(endFraction, 1.0f);
+  const float scale = std::sqrt(std::fabs(toScreen.Determinant()));
+  const float onScreen = spline.Length() * end * scale;
+  if (!std::isfinite(onScreen)) return;
+  const float step = stepPixels > 0.5f ? stepPixels : kDefaultStepPixels;
+  const int n = std::clamp(static_cast<int>(std::ceil(onScreen / step)), 1, kMaxSteps);
+  out.reserve(static_cast<size_t>(n) + 1);
+  if (spline.Length() <= 0) {
+    out.push_back(toScreen.Apply(spline.PointAt(0)));
+    return;
+  }
+  for (int i = 0; i <= n; ++i)
+    out.push_back(toScreen.Apply(spline.PointAt(end * static_cast<float>(i) / static_cast<float>(n))));
+}
+
+void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
+                  const RenderContext::CpuTarget& target) {
+  if (polyline.empty() || !target.pixels || target.width <= 0 || target.height <= 0) return;
+  const float r = std::max(stroke.widthPixels, 0.0f) * 0.5f;
+  if (!(r > 0) || !std::isfinite(r)) return;
+  const float R = r + 0.5f;  // where the coverage reaches zero
+  const float solid = r >= 0.5f ? (r - 0.5f) * (r - 0.5f) : -1.0f;
+  const float cap = std::min(1.0f, 2 * r);  // hairlines cover part of a pixel at most
+  const float alpha = std::clamp(stroke.color.a, 0.0f, 1.0f);
+  if (alpha <= 0) return;
+
+  std::vector<Segment> segs;
+  segs.reserve(polyline.size());
+  auto add = [&](Vec2 a, Vec2 b) {
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+      return;
+    Segment s;
+    s.ax = a.x;
+    s.ay = a.y;
+    s.dx = b.x - a.x;
+    s.dy = b.y - a.y;
+    const float ll = s.dx * s.dx + s.dy * s.dy;
+    s.inv = ll > 1e-12f ? 1.0f / ll : 0.0f;
+    const float top = std::floor(std::min(a.y, b.y) - R - 0.5f);
+    const float bottom = std::ceil(std::max(a.y, b.y) + R - 0.5f);
+    if (bottom < 0 || top >= static_cast<float>(target.height)) return;
+    s.y0 = std::max(0, static_cast<int>(top));
+    s.y1 = std::min(target.height - 1, static_cast<int>(bottom));
+    segs.push_back(s);
+  };
+  if (polyline.size() == 1) add(polyline[0], polyline[0]);
+  for (size_t i = 1; i < polyline.size(); ++i) add(polyline[i - 1], polyline[i]);
+  if (segs.empty()) return;
+  std::sort(segs.begin(), segs.end(), [](const Segment& a, const Segment& b) { return a.y0 < b.y0; });
+
+  const float cr = std::clamp(stroke.color.r, 0.0f, 1.0f) * 255.0f;
+  const float cg = std::clamp(stroke.color.g, 0.0f, 1.0f) * 255.0f;
+  const float cb = std::clamp(stroke.color.b, 0.0f, 1.0f) * 255.0f;
+  const uint32_t opaque = 0xff000000u | (static_cast<uint32_t>(std::lround(cr)) << 16) |
+                          (static_cast<uint32_t>(std::lround(cg)) << 8) |
+                          static_cast<uint32_t>(std::lround(cb));
+
+  std::vector<float> cov(static_cast<size_t>(target.width), 0.0f);
+  std::vector<int> active;
+  size_t next = 0;
+  const int firstRow = segs.front().y0;
+  int lastRow = 0;
+  for (const Segment& s : segs) lastRow = std::max(lastRow, s.y1);
+  const float maxX = static_cast<float>(target.width - 1);
+  for (int y = firstRow; y <= lastRow; ++y) {
+    while (next < segs.size() && segs[next].y0 <= y) active.push_back(static_cast<int>(next++));
+    active.erase(std::remove_if(active.begin(), active.end(),
+                                [&](int i) { return segs[static_cast<size_t>(i)].y1 < y; }),
+                 active.end());
+    if (active.empty()) continue;
+    const float py = static_cast<float>(y) + 0.5f;
+    int lo = target.width, hi = -1;
+    for (int i : active) {
+      const Segment& s = segs[static_cast<size_t>(i)];
+      // The part of the segment within R of this row, widened by R: the capsule's span.
+      float tlo = 0, thi = 1;
+      if (std::fabs(s.dy) > 1e-6f) {
+        const float t1 = (py - R - s.ay) / s.dy, t2 = (py + R - s.ay) / s.dy;
+        tlo = std::max(0.0f, std::min(t1, t2));
+        thi = std::min(1.0f, std::max(t1, t2));
+        if (tlo > thi) continue;
+      } else if (std::fabs(py - s.ay) > R) {
+        continue;
+      }
+      const float xa = s.ax + tlo * s.dx, xb = s.ax + thi * s.dx;
+      const float fx0 = std::floor(std::min(xa, xb) - R - 0.5f);
+      const float fx1 = std::ceil(std::max(xa, xb) + R - 0.5f);
+      if (fx1 < 0 || fx0 > maxX) continue;
+      const int x0 = std::max(0, static_cast<int>(fx0));
+      const int x1 = std::min(target.width - 1, static_cast<int>(fx1));
+      lo = std::min(lo, x0);
+      hi = std::max(hi, x1);
+      const float qy = py - s.ay;
+      for (int x = x0; x <= x1; ++x) {
+        const float qx = static_cast<float>(x) + 0.5f - s.ax;
+        const float t = std::clamp((qx * s.dx + qy * s.dy) * s.inv, 0.0f, 1.0f);
+        const float ex = qx - t * s.dx, ey = qy - t * s.dy;
+        const float d2 = ex * ex + ey * ey;
+        if (d2 >= R * R) continue;
+        float c = d2 <= solid ? 1.0f : std::min(1.0f, R - std::sqrt(d2));
+        c = std::min(c, cap);
+        float& slot = cov[static_cast<size_t>(x)];
+        if (c > slot) slot = c;
+      }
+    }
+    if (hi < lo) continue;
+    uint32_t* row = target.pixels + static_cast<size_t>(y) * static_cast<size_t>(target.pitch);
+    for (int x = lo; x <= hi; ++x) {
+      float& slot = cov[static_cast<size_t>(x)];
+      const float a = slot * alpha;
+      slot = 0;
+      if (a <= 0.002f) continue;
+      if (a >= 0.998f) {
+        row[x] = opaque;
+        continue;
+      }
+      const uint32_t d = row[x];
+      const float k = 1 - a;
+      const auto ch = [&](int shift, float src) {
+        const float dst = static_cast<float>((d >> shift) & 0xffu);
+        return static_cast<uint32_t>(src * a + dst * k + 0.5f) << shift;
+      };
+      row[x] = 0xff000000u | ch(16, cr) | ch(8, cg) | ch(0, cb);
+    }
+  }
+}
+
+}  // namespace line_detail
+
+namespace {
+
+// Triangles for renderers without a CPU target: a quad per segment and a disc per joint,
+// each with a one-pixel rim fading out, for soft edges.
+void StrokeTriangles(RenderContext& ctx, std::span<const Vec2> pts, const LineStroke& stroke) {
+  const float r = std::max(stroke.widthPixels * 0.5f, 0.25f);
+  const Color c = stroke.color;
+  Color clear = c;
+  clear.a = 0;
+  std::vector<Vertex> v;
+  std::vector<int> idx;
+  auto quad = [&](Vec2 a, Vec2 b, Vec2 c2, Vec2 d, Color ca, Color cb) {
+    const int base = static_cast<int>(v.size());
+    v.push_back({a, ca, {}});
+    v.push_back({b, ca, {}});
+    v.push_back({c2, cb, {}});
+    v.push_back({d, cb, {}});
+    for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
+  };
+  constexpr int kFan = 12;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const Vec2 p = pts[i];
+    const int centre = static_cast<int>(v.size());
+    v.push_back({p, c, {}});
+    for (int k = 0; k < kFan; ++k) {
+      const float a0 = 6.2831853f * static_cast<float>(k) / kFan;
+      const float a1 = 6.2831853f * static_cast<float>(k + 1) / kFan;
+      const Vec2 d0{std::cos(a0), std::sin(a0)}, d1{std::cos(a1), std::sin(a1)};
+      const int base = static_cast<int>(v.size());
+      v.push_back({p + d0 * r, c, {}});
+      v.push_back({p + d1 * r, c, {}});
+      for (int q : {centre, base, base + 1}) idx.push_back(q);
+      quad(p + d0 * r, p + d1 * r, p + d1 * (r + 1), p + d0 * (r + 1), c, clear);
+    }
+    if (i == 0) continue;
+    const Vec2 a = pts[i - 1], dir = p - a;
+    const float len = dir.Length();
+    if (len < 1e-4f) continue;
+    const Vec2 n{-dir.y / len, dir.x / len};
+    quad(a + n * r, p + n * r, p - n * r, a - n * r, c, c);
+    quad(a + n * r, p + n * r, p + n * (r + 1), a + n * (r + 1), c, clear);
+    quad(a - n * r, p - n * r, p - n * (r + 1), a - n * (r + 1), c, clear);
+  }
+  ctx.DrawTriangles(nullptr, v, idx, Space::Screen);
+}
+
+}  // namespace
+
+void DrawSplineStroke(RenderContext& ctx, const Spline& spline, float endFraction,
+                      const Affine2& transform, Space space, const LineStroke& stroke) {
+  if (!(stroke.widthPixels > 0) || !(stroke.color.a > 0)) return;
+  const Affine2 toScreen = ctx.ToScreen(space) * transform;
+  std::vector<Vec2> pts;
+  line_detail::Sample(spline, endFraction, toScreen, 0, pts);
+  if (pts.empty()) return;
+  // Off screen altogether: nothing to draw.
+  Vec2 lo = pts[0], hi = pts[0];
+  for (const Vec2& p : pts) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  const float pad = stroke.widthPixels + 2;
+  if (hi.x < -pad || hi.y < -pad || lo.x > static_cast<float>(ctx.width()) + pad ||
+      lo.y > static_cast<float>(ctx.height()) + pad)
+    return;
+
+  std::vector<Vec2> sdl(pts.size());
+  const float h = static_cast<float>(ctx.height());
+  uint64_t identity = 0x11e5u;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    sdl[i] = {pts[i].x, h - pts[i].y};
+    identity = line_detail::Mix(line_detail::Mix(identity, line_detail::Bits(sdl[i].x)),
+                                line_detail::Bits(sdl[i].y));
+  }
+  identity = line_detail::Mix(identity, line_detail::Bits(stroke.widthPixels));
+  for (float f : {stroke.color.r, stroke.color.g, stroke.color.b, stroke.color.a})
+    identity = line_detail::Mix(identity, line_detail::Bits(f));
+  const LineStroke s = stroke;
+  if (ctx.DrawOnCpu(identity, [poly = std::move(sdl), s](const RenderContext::CpuTarget& t) {
+        line_detail::RasterStroke(poly, s, t);
+      }))
+    return;
+  StrokeTriangles(ctx, pts, stroke);
+}
+
+const Spline& LineRenderer::spline() {
+  if (!built_once_ || geometryChanged || builtClosed_ != closed || built_ != points) {
+    spline_ = Spline(points, closed);
+    built_ = points;
+    builtClosed_ = closed;
+    built_once_ = true;
+    geometryChanged = false;
+  }
+  return spline_;
+}
+
+void LineRenderer::Draw(RenderContext& ctx) {
+  SceneObject* o = gameObject();
+  if (!o) return;
+  const Affine2 xf = o->LocalToWorld();
+  const Vec2 ps = ctx.PixelScale(xf, Space::World);
+  LineStroke s;
+  s.widthPixels = width * std::max(ps.x, ps.y);
+  s.color = color;
+  DrawSplineStroke(ctx, spline(), endFraction, xf, Space::World, s);
+}
+
+PR_REGISTER_COMPONENT(LineRenderer) {
+  t.Base<Renderer>();
+  t.Field("points", &LineRenderer::points);
+  t.Field("closed", &LineRenderer::closed);
+  t.Field("width", &LineRenderer::width);
+  t.Field("color", &LineRenderer::color);
+  t.Field("endFraction", &LineRenderer::endFraction);
+}
+
+}  // namespace pr

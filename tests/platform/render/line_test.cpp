@@ -1,0 +1,79 @@
+#include "platform/render/line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace pr {
+namespace {
+
+// A small ARGB canvas for the stroke rasteriser.
+struct Pixels {
+  int w, h;
+  std::vector<uint32_t> px;
+  Pixels(int w_, int h_) : w(w_), h(h_), px(static_cast<size_t>(w_ * h_), 0xff000000u) {}
+  RenderContext::CpuTarget target() { return {px.data(), w, w, h}; }
+  uint32_t at(int x, int y) const { return px[static_cast<size_t>(y * w + x)]; }
+  int red(int x, int y) const { return static_cast<int>((at(x, y) >> 16) & 0xff); }
+};
+
+TEST(LineStrokeTest, ARoundCappedStrokeHasSolidCoreSoftEdgesAndNothingBeyond) {
+  Pixels p(60, 30);
+  const std::vector<Vec2> line = {{10, 15.3f}, {50, 15.3f}};
+  line_detail::RasterStroke(line, {.widthPixels = 8, .color = {1, 0, 0, 1}}, p.target());
+  EXPECT_EQ(p.at(30, 15), 0xffff0000u);  // core
+  EXPECT_EQ(p.at(30, 12), 0xffff0000u);
+  EXPECT_EQ(p.red(30, 20), 0);  // 5.2 px from the axis: outside
+  // Edge pixels are covered in part (anti-aliased): 4.2 and 3.8 px from the axis.
+  EXPECT_NEAR(p.red(30, 19), 77, 3);
+  EXPECT_NEAR(p.red(30, 11), 179, 3);
+  // Round caps reach r past the end points, no further.
+  EXPECT_EQ(p.red(7, 15), 255);
+  EXPECT_EQ(p.red(4, 15), 0);
+  EXPECT_EQ(p.red(55, 15), 0);
+  // Nothing written outside the stroke's band.
+  for (int x = 0; x < p.w; ++x) EXPECT_EQ(p.at(x, 0), 0xff000000u);
+}
+
+TEST(LineStrokeTest, HalfTransparentJointsAreNotBlendedTwice) {
+  // Two segments meeting at a corner overlap there; each pixel takes the larger coverage once.
+  Pixels p(40, 40);
+  const std::vector<Vec2> corner = {{5, 20}, {20, 20}, {20, 35}};
+  line_detail::RasterStroke(corner, {.widthPixels = 6, .color = {1, 1, 1, 0.5f}}, p.target());
+  EXPECT_NEAR(p.red(20, 20), 128, 2);
+  EXPECT_NEAR(p.red(10, 20), 128, 2);
+}
+
+TEST(LineStrokeTest, DegenerateInputIsSafe) {
+  Pixels p(20, 20);
+  const std::vector<Vec2> dot = {{10, 10}};
+  line_detail::RasterStroke(dot, {.widthPixels = 6, .color = {0, 1, 0, 1}}, p.target());
+  EXPECT_EQ(p.at(10, 10), 0xff00ff00u);  // a single point is a dot
+  const std::vector<Vec2> off = {{-500, -500}, {-400, 1e9f}, {NAN, 3}, {1e30f, 1e30f}};
+  line_detail::RasterStroke(off, {.widthPixels = 6, .color = {1, 0, 0, 1}}, p.target());
+  line_detail::RasterStroke(dot, {.widthPixels = 0, .color = {1, 0, 0, 1}}, p.target());
+  line_detail::RasterStroke({}, {.widthPixels = 6, .color = {1, 0, 0, 1}}, p.target());
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) EXPECT_EQ(p.red(x, y), 0);
+}
+
+TEST(LineStrokeTest, SamplingStopsAtTheEndFraction) {
+  const Spline s({{0, 0}, {100, 0}});
+  const Affine2 twice{2, 0, 0, 2, 10, 0};
+  std::vector<Vec2> out;
+  line_detail::Sample(s, 0.25f, twice, 5, out);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_NEAR(out.front().x, 10, 1e-3f);
+  EXPECT_NEAR(out.back().x, 60, 0.2f);  // a quarter of 100 units, twice as wide, shifted 10
+  for (size_t i = 1; i < out.size(); ++i) EXPECT_LE(out[i].x - out[i - 1].x, 5.01f);
+  line_detail::Sample(s, 0, twice, 5, out);
+  EXPECT_TRUE(out.empty());
+  line_detail::Sample(s, 7, twice, 5, out);  // past the end: the whole line
+  EXPECT_NEAR(out.back().x, 210, 0.2f);
+  line_detail::Sample(Spline(), 1, twice, 5, out);
+  EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+}  // namespace pr
