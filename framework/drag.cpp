@@ -71,7 +71,10 @@ void Drag::OnPointerDown(const PointerEventData& e) {
   if (!canDrag || HeldByOtherPointer(e)) return;
   pointerId_ = e.pointerId;
   dragStarted = true;
-  offset = gameObject()->position() - ScreenToWorld(ScreenPoint(e), e);
+  curScreenPoint = ScreenPoint(e);
+  lastScreenPoint = curScreenPoint;
+  deltaPos = {};
+  offset = gameObject()->position() - ScreenToWorld(curScreenPoint, e);
 }
 
 void Drag::OnPointerDrag(const PointerEventData& e) {
@@ -99,6 +102,10 @@ void DragPlace::OnPointerDown(const PointerEventData& e) {
     returnTween_.Kill();
   }
   Drag::OnPointerDown(e);
+  if (dragStarted && IsDragPointer(e)) {
+    if (const SceneObject* target = place.get())
+      distanceToPlace = Distance(gameObject()->position(), target->position());
+  }
   if (Game* game = Game::Instance()) {
     SetSortingOrder(game->dragSortingOrder++);
     game->HideHelp();

@@ -33,7 +33,7 @@ class Drag : public Component, public PointerHandler {
   // Previous minus current pointer screen point of the last drag frame (pixels).
   Vec3 deltaPos{};
   Vec3 curScreenPoint{};
-  // Not reset at a press: the first drag frame's delta counts from the previous drag.
+  // Set at the press too, so the first drag frame's delta counts from the press point.
   Vec3 lastScreenPoint{};
   Vec2 anchoredStartPos{};
   bool dragStarted = false;
@@ -83,7 +83,8 @@ class DragPlace : public Drag {
   static inline Event PlaceComplete;
 
   ObjectRef place;
-  // World distance to `place` at the last drag frame.
+  // World distance to `place`, measured at the press and at every drag frame, so a tap
+  // without a drag is judged by where the piece lies, never by an earlier drag.
   float distanceToPlace = 0;
   bool placed = false;
   bool punchScale = true;

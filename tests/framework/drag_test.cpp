@@ -181,6 +181,60 @@ TEST_F(DragTest, WithoutAutoPlaceOnlyTheReleasePositionCounts) {
   }
 }
 
+// A press and a release without a drag frame between them judge the piece by where it lies:
+// a fresh piece (whose distance was never measured) and a piece taken back from its place
+// both stay free.
+TEST_F(DragTest, ATapWithoutADragNeverPlacesAPiece) {
+  for (bool autoPlace : {false, true}) {
+    SCOPED_TRACE(autoPlace ? "auto place" : "placed at the release");
+    SceneObject* target = Target({3, 0, 0});
+    DragPlace* piece = Piece("T", {-3, 0, 0}, target);
+    piece->autoPlace = autoPlace;
+    input.PointerDown(0, ToScreen({-3, 0, 0}));
+    input.PointerUp(0);  // in the same frame: the release comes a frame later
+    run.RunFrames(2);
+    EXPECT_FALSE(piece->placed);
+    EXPECT_NEAR(piece->distanceToPlace, 6, 1e-3f);
+
+    // Snapped, then freed again and moved home by the game: a tap leaves it free.
+    PressAndDrag(0, {-3, 0, 0}, {2.8f, 0, 0});
+    input.PointerUp(0);
+    run.RunSeconds(1.1);
+    ASSERT_TRUE(piece->placed);
+    piece->Reactivate();
+    piece->gameObject()->SetParent(nullptr, true);
+    piece->gameObject()->SetPosition({-3, 0, 0});
+    input.PointerDown(0, ToScreen({-3, 0, 0}));
+    run.RunFrames(1);
+    input.PointerUp(0);
+    run.RunSeconds(0.6);
+    EXPECT_FALSE(piece->placed);
+    EXPECT_EQ(piece->gameObject()->parent(), nullptr);
+    EXPECT_NEAR(piece->gameObject()->position().x, -3, 1e-3f);
+    engine.Destroy(piece->gameObject());
+    engine.Destroy(target);
+    run.RunFrames(1);
+  }
+}
+
+// The first drag frame's movement counts from the press, not from where the last drag ended.
+TEST_F(DragTest, TheFirstDragFrameMovesFromThePressPoint) {
+  DragPlace* piece = Piece("A", {-3, 0, 0}, Target({3, 0, 0}));
+  PressAndDrag(0, {-3, 0, 0}, {0, 3, 0});
+  input.PointerUp(0);
+  run.RunSeconds(0.6);
+  input.PointerDown(0, ToScreen({-3, 0, 0}));
+  run.RunFrames(1);
+  EXPECT_EQ(piece->deltaPos.x, 0);
+  EXPECT_EQ(piece->deltaPos.y, 0);
+  input.PointerMove(0, ToScreen({-3, 0.5f, 0}));
+  run.RunFrames(1);
+  EXPECT_NEAR(piece->deltaPos.x, 0, 1e-3f);
+  EXPECT_NEAR(piece->deltaPos.y, -54, 1e-3f);  // half a unit at 108 pixels per unit
+  input.PointerUp(0);
+  run.RunFrames(1);
+}
+
 TEST_F(DragTest, EachPressDrawsAboveTheEarlierOnesUntilItsMoveEnds) {
   SceneObject* target = Target({0, 4, 0});
   DragPlace* pieces[] = {Piece("A", {-4, 0, 0}, target), Piece("B", {0, 0, 0}, target),
