@@ -97,24 +97,13 @@ void GameHalfs::CompleteHalf(HalfsItem* item) {
 void GameHalfs::ShowHelp() {
   helpSequence.Kill();
   dragItems.erase(std::remove(dragItems.begin(), dragItems.end(), nullptr), dragItems.end());
-  SceneObject* h = hand.get();
-  if (!h || dragItems.empty()) return;
+  if (!hand || dragItems.empty()) return;
   HalfsItem* half = dragItems[Random::Range(0, static_cast<int>(dragItems.size()))].get();
   const SceneObject* target = half->place.get();
   if (!target) return;
-  const Vec3 a = half->gameObject()->position();
-  const Vec3 b = target->position();
-  h->SetPosition(b);
-  h->SetRotation(90);
-  h->SetLocalScale({1, 1, 1});
-  helpSequence = Tweens::Sequence()
-                     .Append(Tweens::Move(h, a, 0.3f))
-                     .Join(Tweens::Rotate(h, 90, 0.3f))
-                     .Append(Tweens::Scale(h, 0.9f, 0.1f))
-                     .Append(Tweens::Move(h, b, 1))
-                     .Join(Tweens::Rotate(h, 0, 0.3f))
-                     .Append(Tweens::Scale(h, 1, 0.2f))
-                     .SetLoops(-1);
+  // The finger takes the half where a child would and carries it onto its picture.
+  const Vec3 grip = half->GripPoint();
+  ShowDragHelp(grip, target->position() + (grip - half->gameObject()->position()));
 }
 
 PR_REGISTER_COMPONENT(GameHalfs) {

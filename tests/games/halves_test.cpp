@@ -167,8 +167,8 @@ TEST_F(HalvesTest, OnlyTheShownRightHalfOfALoosePieceTakesPresses) {
   Release(ScreenOf(grip));
 }
 
-// The hand starts on a picture, goes to one of the halves still loose, and drags it back, every
-// 1.6 s until a half is pressed.
+// The hand presses one of the halves still loose, carries it onto its picture and goes back,
+// again and again until a half is pressed.
 TEST_F(HalvesTest, TheHelpHandDemonstratesAnUnmatchedHalf) {
   ASSERT_TRUE(RunUntilPlaying());
   Run(0.9);
@@ -184,18 +184,16 @@ TEST_F(HalvesTest, TheHelpHandDemonstratesAnUnmatchedHalf) {
   EXPECT_GT(game->helpTimer, 5.9f);
   const auto atLooseHalf = [&] {
     for (const auto& h : game->dragItems)
-      if (Distance(hand->position(), h->gameObject()->position()) < 0.05f) return h.get();
+      if (Distance(hand->position(), h->GripPoint()) < 0.05f) return h.get();
     return static_cast<HalfsItem*>(nullptr);
   };
-  Run(0.32);
   HalfsItem* shown = atLooseHalf();
   ASSERT_NE(shown, nullptr);
   EXPECT_NE(shown, matched.get());
-  EXPECT_NEAR(hand->rotation(), 90, 1);
-  Run(1.1);  // back on the picture, upright again
-  EXPECT_LT(Distance(hand->position(), shown->place->position()), 0.05f);
-  EXPECT_NEAR(hand->rotation(), 0, 1);
-  Run(0.5);  // the loop has started again
+  const Vec3 gripOffset = shown->GripPoint() - shown->gameObject()->position();
+  Run(1.25);  // on the picture, where the half would lie
+  EXPECT_LT(Distance(hand->position(), shown->place->position() + gripOffset), 0.05f);
+  Run(0.6);  // back at the half: the loop has started again
   EXPECT_EQ(atLooseHalf(), shown);
 
   const Vec2 grip = ScreenOf(shown->GripPoint());
