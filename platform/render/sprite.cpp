@@ -54,8 +54,8 @@ const Texture* ArtRaster::Resolve(RenderContext& ctx, const std::string& art, Ve
       stableFrames_ = 0;
     }
   }
-  return ctx.textures().Art(art, height, stableFrames_ >= kSettleFrames ? 0.0f : kTolerance,
-                            width);
+  const bool settled = stableFrames_ >= kSettleFrames;
+  return ctx.textures().Art(art, height, settled ? 0.0f : kTolerance, width, kStandIn);
 }
 
 Vec2 SpriteRenderer::GetWorldSize() const {

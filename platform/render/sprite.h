@@ -9,13 +9,18 @@
 namespace pr {
 
 // Picks the raster of an art file for the size it has on screen this frame. While the size
-// keeps changing, a raster within a quarter of it is reused (drawn scaled); once the size
-// has held for a few frames the art is rasterised at exactly that size, so resting art is
-// drawn pixel for pixel. Art stretched out of its aspect is rasterised stretched.
+// keeps changing (a zoom, a grow), a raster within half of it is reused (drawn scaled), so a
+// zoom re-rasterises only every doubling; once the size has held for a few frames the art is
+// rasterised at exactly that size, so resting art is drawn pixel for pixel. Where rasters are
+// made on worker threads, a missing one is made there and the nearest one stands in. Art stretched out of its aspect is
+// rasterised stretched.
 class ArtRaster {
  public:
   static constexpr int kSettleFrames = 6;
-  static constexpr float kTolerance = 0.25f;
+  static constexpr float kTolerance = 0.5f;
+  // Where rasters are made on worker threads, any raster of the art stands in for one that
+  // is being made, so neither a zoom nor its end stalls on large art.
+  static constexpr float kStandIn = 1000.0f;
 
   // `size` where both parts are set; one part set keeps the art's aspect; none gives the
   // natural size over pixelsPerUnit.

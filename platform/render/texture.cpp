@@ -675,7 +675,7 @@ bool TextureCache::ArtSize(const std::string& path, Vec2& out) {
 }
 
 const Texture* TextureCache::Art(const std::string& path, int pixelHeight, float tolerance,
-                                 int pixelWidth) {
+                                 int pixelWidth, float standIn) {
   ArtFile* art = LoadArt(path);
   if (!art) return nullptr;
   if (!jobs_.empty()) CollectJobs();
@@ -718,23 +718,34 @@ const Texture* TextureCache::Art(const std::string& path, int pixelHeight, float
                                                     art->natural.y));
   };
   const int wantWidth = widthOf(pixelWidth, pixelHeight);
-  ArtFile::Raster* best = nullptr;
-  int bestDiff = 0;
-  for (auto& r : art->rasters) {
-    const int dh = std::abs(r.height - pixelHeight);
-    if (static_cast<float>(dh) > tolerance * static_cast<float>(pixelHeight)) continue;
-    // A stretched request needs a raster of its width too.
-    int dw = 0;
-    if (pixelWidth > 0 || r.width > 0) {
-      dw = std::abs(widthOf(r.width, r.height) - wantWidth);
-      if (static_cast<float>(dw) > std::max(0.5f, tolerance * static_cast<float>(wantWidth)))
-        continue;
+  // The raster nearest the size among those within `within` of it, or nullptr.
+  auto nearest = [&](float within) {
+    ArtFile::Raster* best = nullptr;
+    int bestDiff = 0;
+    for (auto& r : art->rasters) {
+      const int dh = std::abs(r.height - pixelHeight);
+      if (static_cast<float>(dh) > within * static_cast<float>(pixelHeight)) continue;
+      // A stretched request needs a raster of its width too.
+      int dw = 0;
+      if (pixelWidth > 0 || r.width > 0) {
+        dw = std::abs(widthOf(r.width, r.height) - wantWidth);
+        if (static_cast<float>(dw) > std::max(0.5f, within * static_cast<float>(wantWidth)))
+          continue;
+      }
+      if (!best || dh + dw < bestDiff) {
+        best = &r;
+        bestDiff = dh + dw;
+      }
     }
-    if (!best || dh + dw < bestDiff) {
-      best = &r;
-      bestDiff = dh + dw;
-    }
-  }
+    return best;
+  };
+  ArtFile::Raster* best = nearest(tolerance);
+  if (!best && standIn > tolerance && RastersAside())
+    if (ArtFile::Raster* near = nearest(standIn))
+      if (FindJob(path, pixelWidth, pixelHeight) || Defer(*art, path, pixelWidth, pixelHeight)) {
+        near->texture->lastUsed_ = frame_;
+        return near->texture.get();
+      }
   if (!best) {
     // Behind a covered screen the raster is made aside; uncovered, one being made is waited
     // for (it was started frames ago).

@@ -103,8 +103,11 @@ class TextureCache {
   // (stretched to it; zero keeps the art's aspect). An existing raster whose sides are within
   // `tolerance` (a fraction) of these is reused; otherwise the SVG is rasterised at exactly
   // that size. PNG art has one raster whatever the size. nullptr when the file cannot load.
+  // With a positive `standIn`, where rasters can be made on worker threads, a missing raster
+  // is made there and one within `standIn` of the size is drawn meanwhile (a zoom that has just
+  // come to rest does not stall on its large art); with none that near it is made at once.
   const Texture* Art(const std::string& path, int pixelHeight, float tolerance = 0,
-                     int pixelWidth = 0);
+                     int pixelWidth = 0, float standIn = 0);
   // The SVG art rasterised exactly `pixelHeight` pixels high when that raster exists; else
   // nullptr, and the raster is made on a worker thread (at once where there are no threads)
   // to be there on a later call. For large art needed at once (the iris on the first frame of

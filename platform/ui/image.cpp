@@ -11,7 +11,8 @@ namespace pr {
 
 namespace {
 constexpr int kSettleFrames = 6;
-constexpr float kTolerance = 0.25f;
+constexpr float kTolerance = 0.5f;  // as world sprites: see ArtRaster
+constexpr float kStandIn = 1000.0f;
 // Rasters taller than this start at half size (see Raster).
 constexpr int kPreviewAbove = 540;
 constexpr int kMaxComposite = 2048;  // pixels per side of a CPU-made image
@@ -101,7 +102,7 @@ const Texture* Image::Raster(RenderContext& ctx, Vec2 natural, Vec2 pixelSize) {
   // of a screen comes quickly; the exact raster follows once the size has settled.
   if (!settled && height > kPreviewAbove)
     return ctx.textures().Art(sprite, std::max(kPreviewAbove, height / 2), 1.0f);
-  return ctx.textures().Art(sprite, height, settled ? 0.0f : kTolerance);
+  return ctx.textures().Art(sprite, height, settled ? 0.0f : kTolerance, 0, kStandIn);
 }
 
 void Image::DrawSolid(UiDrawContext& d, const Rect& r) {

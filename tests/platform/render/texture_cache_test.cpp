@@ -134,6 +134,30 @@ TEST_F(TextureCacheTest, BehindACoveredScreenArtIsMadeAsideWithTheSamePixels) {
   EXPECT_EQ(cache->textureCount(), count);
 }
 
+TEST_F(TextureCacheTest, AStandInIsDrawnWhileTheExactRasterIsMadeAside) {
+  const std::string red = Svg("red.svg", "#e33");
+  cache = std::make_unique<TextureCache>(renderer);
+  const Texture* small = cache->Art(red, 20);
+  ASSERT_NE(small, nullptr);
+  // A zoom to four times the size: the 20 px raster is drawn at once, the 80 px one is made aside.
+  const Texture* now = cache->Art(red, 80, 0, 0, 1000.0f);
+  EXPECT_EQ(now, small);
+  cache->FinishPendingRasters();
+  const Texture* exact = cache->Art(red, 80, 0, 0, 1000.0f);
+  ASSERT_NE(exact, nullptr);
+  EXPECT_EQ(exact->height(), 80);
+  // Without a stand-in near enough (none at all here), the raster is made at once.
+  const std::string blue = Svg("blue.svg", "#33e");
+  const Texture* first = cache->Art(blue, 40, 0, 0, 1000.0f);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->height(), 40);
+  // Where rasters stay on the main thread, the exact one is made at once too.
+  TextureCache main(renderer);
+  main.SetRasteriseOnMainThread(true);
+  ASSERT_NE(main.Art(red, 20), nullptr);
+  EXPECT_EQ(main.Art(red, 80, 0, 0, 1000.0f)->height(), 80);
+}
+
 TEST_F(TextureCacheTest, ArtThatCannotLoadIsStillRefusedBehindACoveredScreen) {
   test::LogCapture log;
   const std::string missing = dir.File("missing.svg");
