@@ -1,0 +1,109 @@
+#include "games/snowman/snowball.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/sound_controller.h"
+#include "framework/game.h"
+#include "platform/data/register.h"
+#include "platform/render/particles.h"
+#include "platform/render/sprite.h"
+
+namespace pr {
+
+void Snowball::Awake() {
+  yStartPos = gameObject()->position().y;
+  scale = gameObject()->localScale().x;
+  if (SceneObject* spot = place.get()) spot->SetActive(false);
+}
+
+void Snowball::OnDestroy() { pulse_.Kill(); }
+
+void Snowball::OnPointerDown(const PointerEventData& e) {
+  DragPlace::OnPointerDown(e);
+  // Until its spot shows, a ball is left where it is released: nothing to fly home to.
+  if (!ready) distanceToPlace = 0;
+}
+
+void Snowball::OnPointerDrag(const PointerEventData& e) {
+  if (!canDrag || !dragStarted || !IsDragPointer(e)) return;
+  SceneObject* o = gameObject();
+  Game* game = Game::Instance();
+
+  const Vec3 c = ScreenPoint(e);
+  curScreenPoint = c;
+  deltaPos = lastScreenPoint - c;
+  const float current = o->localScale().x;
+  const float grow = (game && game->debug_mode)
+                         ? std::abs(deltaPos.x)
+                         : std::abs(deltaPos.x) / (kRollPixels / (maxScale - 1));
+  const float s = std::clamp(current + grow, 1.0f, maxScale);
+  scale = s;
+  o->SetLocalScale({s, s, 0});
+  lastScreenPoint = c;
+  currentPos = ScreenToWorld(c, e) + offset;
+
+  if (scaled) {
+    if (!ready) ReadyToPlace();
+    if (SceneObject* target = place.get()) {
+      distanceToPlace = Distance(o->position(), target->position());
+      if (distanceToPlace < 1) StartRoutine(PlaceItem());
+    }
+    o->SetPosition(currentPos);
+  } else {
+    yPos = yStartPos + (scale - 1) * 0.5f;
+    o->SetPosition({currentPos.x, yPos, 0});
+    o->SetRotation(-50 * currentPos.x);
+    if (scale >= maxScale) scaled = true;
+    soundTimer += engine().time().deltaTime;
+    if (soundTimer > 1) {
+      soundTimer = 0;
+      Puff(20);
+      if (SoundController* sound = SoundController::Instance()) sound->PlaySound("snow_move");
+    }
+  }
+  if (game) game->helpTimer = 0;
+}
+
+void Snowball::ReadyToPlace() {
+  ready = true;
+  UpdateStartValues();
+  if (SceneObject* spot = place.get()) {
+    spot->SetActive(true);
+    if (auto* sprite = spot->GetComponent<SpriteRenderer>()) {
+      pulse_.Kill();
+      pulse_ = Tweens::Fade(sprite, 0.05f, 0.5f).SetLoops(-1, LoopType::Yoyo);
+    }
+  }
+  if (SoundController* sound = SoundController::Instance()) sound->PlaySound("swish");
+  Puff(30);
+}
+
+void Snowball::HideSpot() {
+  pulse_.Kill();
+  if (SceneObject* spot = place.get())
+    if (auto* sprite = spot->GetComponent<SpriteRenderer>()) {
+      Tweens::Kill(sprite);
+      Color c = sprite->color;
+      c.a = 0;
+      sprite->color = c;
+    }
+}
+
+// Puffs of snow where the ball meets the ground.
+void Snowball::Puff(int count) {
+  ParticleSystem* ps = snowBurst.get();
+  if (!ps) return;
+  const Vec3 at = gameObject()->position();
+  ps->gameObject()->SetPosition({at.x, at.y - 0.45f * scale, at.z});
+  ps->Emit(count);
+}
+
+PR_REGISTER_COMPONENT(Snowball) {
+  t.Base<DragPlace>();
+  t.Field("maxScale", &Snowball::maxScale);
+  t.Field("snowBurst", &Snowball::snowBurst);
+  t.Op("ReadyToPlace", &Snowball::ReadyToPlace);
+}
+
+}  // namespace pr
