@@ -491,6 +491,8 @@ const ClipSpec kClips[] = {
     {"splash_2", 0.1, 0.5, Trait::None},
     {"hammer_1", 0.05, 0.3, Trait::None},
     {"hammer_2", 0.05, 0.3, Trait::None},
+    {"giggle", 0.3, 0.9, Trait::Falls},
+    {"squeak", 0.1, 0.5, Trait::Falls},
     {"wrong", 0.4, 1.5, Trait::Falls},
     {"balloon_pop_1", 0.05, 0.7, Trait::None},
     {"balloon_pop_2", 0.05, 0.7, Trait::None},
