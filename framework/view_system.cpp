@@ -70,12 +70,22 @@ void ViewSystem::ChangeViewTo(const std::string& view_name) {
   auto it = std::find_if(Views.begin(), Views.end(),
                          [&](const ViewItem& v) { return v.name == view_name; });
   if (it == Views.end()) return;
+  if (!incoming_.empty()) {
+    queued_ = view_name == incoming_ ? std::string() : view_name;
+    return;
+  }
   const ViewItem view = *it;
   const bool hasCurrent = static_cast<bool>(currentView.canvasGroup);
   if (hasCurrent && currentView.name == view.name && currentView.canvasGroup == view.canvasGroup)
     return;
+  incoming_ = view.name;
   if (hasCurrent) StartRoutine(PopViewOut(currentView));
   StartRoutine(PopViewIn(view));
+}
+
+void ViewSystem::OnDisable() {
+  incoming_.clear();
+  queued_.clear();
 }
 
 Routine ViewSystem::PopViewOut(ViewItem view) {
@@ -155,6 +165,12 @@ Routine ViewSystem::PopViewIn(ViewItem view) {
   currentView = view;
   if (CanvasGroup* group = view.canvasGroup.get()) group->interactable = true;
   BackButton::Interactable = true;
+  incoming_.clear();
+  if (!queued_.empty()) {
+    std::string next;
+    next.swap(queued_);
+    ChangeViewTo(next);
+  }
 }
 
 void ViewSystem::FadeOutCurrentView() { FadeGroup(currentView.canvasGroup.get(), 0, 0.5f); }

@@ -7,6 +7,10 @@
 // The switcher drives the back button's two app-wide flags: NeedConfirm is set exactly when
 // "main" is chosen, and Interactable is cleared while a pop-out or pop-in runs (each
 // routine sets it again when it ends, so taps come back once the pop-out is over).
+//
+// A change asked for while a switch runs waits for it to end and then runs (the last one
+// asked for wins), so two views never come in together and a quick change back is not lost.
+// A change to the view shown (or coming in, with nothing asked after it) does nothing.
 #include <string>
 #include <vector>
 
@@ -36,6 +40,8 @@ class ViewSystem : public Component {
 
   // Every view transparent, then UIClean.
   void Start() override;
+  // A switch cut short (the switcher disabled) leaves nothing waiting.
+  void OnDisable() override;
 
   void ChangeViewTo(const std::string& view_name);
   Routine PopViewIn(ViewItem view);
@@ -53,6 +59,9 @@ class ViewSystem : public Component {
 
  private:
   void FadeGroup(CanvasGroup* group, float to, float duration, float delay = 0);
+
+  std::string incoming_;  // the view whose pop-in runs, empty when no switch runs
+  std::string queued_;    // asked for during that switch, to run when it ends
 };
 
 }  // namespace pr

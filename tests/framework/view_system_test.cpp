@@ -177,6 +177,34 @@ TEST_F(ViewSystemTest, TheShownViewOrAnUnknownNameOnlySetsTheFlag) {
   }
 }
 
+TEST_F(ViewSystemTest, AChangeAskedForDuringASwitchRunsWhenItEnds) {
+  Make();
+  ShowMain();
+  struct Case {
+    const char* what;
+    std::vector<const char*> asked;  // after "game", during its switch
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"back to the old view", {"main"}, "main"},
+      {"there and back again: the last one wins", {"main", "game"}, "game"},
+      {"the incoming one again", {"game"}, "game"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    views->ChangeViewTo("game");
+    run.RunSeconds(0.3);
+    for (const char* name : c.asked) views->ChangeViewTo(name);
+    run.RunSeconds(5);
+    EXPECT_EQ(views->currentView.name, c.shown);
+    EXPECT_EQ(mainView->gameObject()->activeSelf(), std::string(c.shown) == "main");
+    EXPECT_EQ(gameView->gameObject()->activeSelf(), std::string(c.shown) == "game");
+    EXPECT_TRUE(BackButton::Interactable);
+    EXPECT_EQ(BackButton::NeedConfirm, std::string(c.shown) == "main");
+    if (views->currentView.name != "main") ShowMain();
+  }
+}
+
 TEST_F(ViewSystemTest, TenChildrenJumpToTheirPlacesAfterTheirDelays) {
   Make(10);
   EXPECT_LE(views->ChildDuration(10), 0);

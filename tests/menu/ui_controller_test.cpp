@@ -124,7 +124,7 @@ TEST_F(MenuTest, GameButtonOpensItsGameAndComesBackThroughTheLoader) {
 TEST_F(MenuTest, AGameNotInTheBuildOpensNothing) {
   ASSERT_TRUE(StartMenu());
   Run(0.5);
-  UIController::Instance()->LoadGame("yacht");
+  UIController::Instance()->LoadGame("no_such_game");
   UIController::Instance()->LoadGame("../splash");
   EXPECT_FALSE(Loader::Instance()->loading);
   EXPECT_EQ(log.Count("Game not in this build"), 2);
