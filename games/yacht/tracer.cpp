@@ -22,6 +22,8 @@ namespace {
 
 // The traced fraction at or past which a stroke that ends finishes the line.
 constexpr float kFinishAt = 0.9f;
+// The edge ring's scale, in thirds of the camera's half-height (markers take two).
+constexpr float kEdgeScale = 2.6f;
 
 float CameraSize() {
   const Camera* cam = Camera::Main();
@@ -164,7 +166,15 @@ Routine Tracer::StartAnimation() {
     if (label) label->text = std::to_string(number);
   }
   co_await WaitSeconds(P * 0.001f * static_cast<float>(pointDots.size()) + 0.5f);
-  if (!completed_) _canTrace = true;
+  if (completed_) co_return;
+  _canTrace = true;
+  // The ring that shows where the finger goes: on the drawn end, a little larger than a marker.
+  if (SceneObject* e = dotEdge.get()) {
+    const Vec2 at = EdgePosition();
+    e->SetPosition({at.x, at.y, 0});
+    Tweens::Kill(e);
+    Tweens::Scale(e, kEdgeScale * s, 0.3f).SetEase(Ease::OutBack);
+  }
 }
 
 Vec2 Tracer::EdgePosition() {
@@ -251,6 +261,10 @@ void Tracer::Complete() {
   if (SoundController* sound = SoundController::Instance()) sound->PlaySound("complete_spline");
   for (const ObjectRef& d : pathDots)
     if (SceneObject* o = d.get()) o->SetActive(false);
+  if (SceneObject* e = dotEdge.get()) {
+    Tweens::Kill(e);
+    Tweens::Scale(e, 0, 0.2f);
+  }
   for (const ObjectRef& ref : pointDots) {
     SceneObject* p = ref.get();
     if (!p) continue;

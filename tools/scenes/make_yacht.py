@@ -24,19 +24,22 @@ LINE_WIDTH = 16
 # The lines in tracing order: name, colour, control points, whether the overview is skipped
 # after it, a fixed camera half-height (0: framed from the points), closed, marker-less points.
 LINES = [
-    ("Hull", "#F2434B", [(-430, -90), (-300, -235), (0, -250), (300, -235), (450, -90)],
+    ("Hull", "#F2434B", [(-430, -90), (-280, -240), (280, -240), (450, -90)],
      False, 0, False, []),
     ("Deck", "#2F6BD8", [(-430, -90), (0, -70), (450, -90)], True, 0, False, []),
     ("Mast", "#A86A3D", [(10, -72), (10, 370)], False, 0, False, []),
-    ("MainSail", "#FFD23F", [(45, 360), (230, 140), (330, -30), (45, -30)], True, 0, False, []),
-    ("Jib", "#FF80B5", [(-25, 320), (-190, 110), (-320, -30), (-25, -30)], False, 0, False, []),
+    # The sails' corners have a helper point close by (no marker), so they turn sharply.
+    ("MainSail", "#FFD23F", [(45, 360), (200, 180), (312, 0), (330, -30), (300, -32),
+                             (45, -30)], True, 0, False, [1, 2, 4]),
+    ("Jib", "#FF80B5", [(-25, 320), (-170, 150), (-302, 0), (-320, -30), (-290, -32),
+                        (-25, -30)], False, 0, False, [1, 2, 4]),
     ("Flag", "#5CC44A", [(10, 370), (120, 340), (10, 305)], False, 1.6, False, []),
-    ("Sun", "#FF9330", [(430 + 70 * c, 290 + 70 * s) for c, s in
+    ("Sun", "#FF9330", [(420 + 60 * c, 150 + 60 * s) for c, s in
                         [(1, 0), (0.707, 0.707), (0, 1), (-0.707, 0.707), (-1, 0),
                          (-0.707, -0.707), (0, -1), (0.707, -0.707)]],
      False, 1.8, True, [1, 3, 5, 7]),
-    ("Waves", "#2F6BD8", [(-480, -300), (-360, -270), (-240, -310), (-120, -270), (0, -310),
-                          (120, -270), (240, -310), (360, -270), (480, -300)],
+    ("Waves", "#2F6BD8", [(-480, -330), (-360, -305), (-240, -345), (-120, -305), (0, -345),
+                          (120, -305), (240, -345), (360, -305), (480, -330)],
      False, 0, False, [1, 3, 5, 7]),
 ]
 CLIPS = ["pop", "complete_spline", "clamps", "complete_game"]
@@ -111,8 +114,8 @@ def scene():
         "children": [
             {"name": "Lines", "components": [rect(size=(1200, 800))], "children": [
                 line(i, *spec) for i, spec in enumerate(LINES)]},
-            {"name": "Edge", "components": [
-                rect(size=(40, 40)),
+            {"name": "Edge", "scale": [0, 0, 1], "components": [
+                rect(size=(MARKER_SIZE, MARKER_SIZE)),
                 {"type": "Image", "fields": {"sprite": "yacht/edge.svg", "raycastTarget": False}}]},
         ]}
     game = {"name": "Game", "components": [{"type": "GameYacht", "fields": {
