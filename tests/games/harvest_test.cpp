@@ -153,9 +153,7 @@ TEST_F(HarvestTest, ADropNearItsBucketPlacesItAndAnyOtherIsThrownUpToFallBack) {
   EXPECT_NEAR(item->gameObject()->position().y, game->throwHeight, 0.3f);
   EXPECT_EQ(item->body()->Type(), BodyType::Dynamic);
   EXPECT_FALSE(item->GetComponent<Collider2D>()->isTrigger);
-  ASSERT_TRUE(RunUntil([&] { return item->gameObject()->position().y < game->groundY + 1; },
-                       "the item back on the ground", 3));
-
+  ASSERT_TRUE(RunUntil([&] { return item->gameObject()->position().y < 0; }, "the fall back", 3));
   Run(1);
   DragItemTo(item, bucket + Vec3{0.85f, 0, 0});
   EXPECT_TRUE(item->placed);

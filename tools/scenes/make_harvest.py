@@ -120,25 +120,40 @@ def bear_animator():
         "transitions": [{"from": "*", "to": s, "trigger": s} for s in ("Go", "Idle", "Jump")]}}
 
 
+# The bear's parts: name, art, size, joint (pivot, from the lower left), position, order. Parts
+# behind the body sort below 9, the body and head at 9 and 10, the eyes at 11-13, near limbs
+# in front of them.
+BEAR_PARTS = [
+    ("LegBack", "bear_leg", [0.75, 0.98], [0.5, 0.908], [0.38, 0.95], 5),
+    ("ArmBack", "bear_arm", [0.55, 1.03], [0.5, 0.907], [0.62, 2.05], 5),
+    ("Torso", "bear_body", [1.9, 2.07], [0.5, 0.033], [0, 0.6], 9),
+    ("LegFront", "bear_leg", [0.75, 0.98], [0.5, 0.908], [-0.34, 0.95], 14),
+    ("ArmFront", "bear_arm", [0.55, 1.03], [0.5, 0.907], [-0.62, 2.05], 15),
+    ("Head", "bear_head", [2.2, 2.03], [0.538, 0.058], [-0.15, 2.45], 10),
+]
+# Eye sockets on the head, from its joint (the art's (108, 100) and (172, 100)).
+BEAR_EYES = [("EyeLeft", -0.3, 1.08), ("EyeRight", 0.3, 1.08)]
+
+
 def bear():
-    def limb(name, art, pos, size, top, order):
-        return sprite("harvest/%s.svg" % art, size, order, pivot=[0.5, top], name=name, pos=pos)
-    body = {"name": "Body", "children": [
-        limb("LegBack", "bear_leg", [0.38, 0.95], [0.75, 0.98], 0.908, -7),
-        limb("ArmBack", "bear_arm", [0.62, 2.05], [0.55, 1.03], 0.907, -7),
-        sprite("harvest/bear_body.svg", [1.9, 2.07], -6, pivot=[0.5, 0.033], name="Torso",
-               pos=[0, 0.6]),
-        limb("LegFront", "bear_leg", [-0.34, 0.95], [0.75, 0.98], 0.908, -5),
-        limb("ArmFront", "bear_arm", [-0.62, 2.05], [0.55, 1.03], 0.907, -4),
-        sprite("harvest/bear_head.svg", [2.2, 2.03], -4, pivot=[0.538, 0.058], name="Head",
-               pos=[-0.15, 2.45])]}
+    parts = []
+    for name, art, size, joint, pos, order in BEAR_PARTS:
+        part = sprite("harvest/%s.svg" % art, size, order, pivot=joint, name=name, pos=pos)
+        if name == "Head":
+            part["children"] = [{"template": "CharacterEye", "name": n, "position": [x, y],
+                                 "scale": 1.6} for n, x, y in BEAR_EYES]
+        parts.append(part)
     return {"name": "Bear", "position": [BEAR_X, GROUND_Y], "components": [
+        {"type": "SortingGroup", "fields": {"sortingOrder": -3}},
         bear_animator(),
+        {"type": "SmartEyes", "fields": {"eyeRadius": 0.07, "pupilSpeed": 5,
+                                         "EyeState": "FollowTouch", "recolor": True,
+                                         "eyesColor": "#FFFFFF", "lidsColor": "#A86A3D"}},
         {"type": "BoxCollider2D", "fields": {"size": [2.6, 3.8], "offset": [0, 1.9],
                                              "category": 0, "mask": 0}},
         {"type": "Click", "fields": {"interactable": False, "methods": [
             {"target": "Game", "type": "GameHarvest", "op": "TouchBear"}]}}],
-        "children": [body]}
+        "children": [{"name": "Body", "children": parts}]}
 
 
 def scenery():
