@@ -260,7 +260,7 @@ std::vector<HarvestItem*> GameHarvest::LooseItems() const {
 float GameHarvest::PlayLeft() const {
   const Camera* cam = Camera::Main();
   if (!cam) return -6.0f;
-  return cam->viewCenter().x - cam->viewSize().x * 0.5f + 0.6f;
+  return cam->viewCenter().x - cam->viewSize().x * 0.5f + 0.8f;
 }
 
 void GameHarvest::PlaceWalls() {
