@@ -21,8 +21,17 @@ void Snowball::OnDestroy() { pulse_.Kill(); }
 
 void Snowball::OnPointerDown(const PointerEventData& e) {
   DragPlace::OnPointerDown(e);
+  if (!dragStarted || !IsDragPointer(e) || ready) return;
   // Until its spot shows, a ball is left where it is released: nothing to fly home to.
-  if (!ready) distanceToPlace = 0;
+  distanceToPlace = 0;
+  // Taken while it still grows in: it is at its starting size at once, so the growing-in
+  // cannot undo the rolling (nor leave a full ball small).
+  SceneObject* o = gameObject();
+  if (o->localScale().x < 1) {
+    Tweens::Kill(o);
+    o->SetLocalScale({1, 1, 0});
+    scale = 1;
+  }
 }
 
 void Snowball::OnPointerDrag(const PointerEventData& e) {

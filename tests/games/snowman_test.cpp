@@ -216,6 +216,29 @@ TEST_F(SnowmanTest, ThreeBallsBuildTheBodyAndBringTheFirstSet) {
   }
 }
 
+// The next ball taken at once, while it grows in and the hill moves down under the snowman:
+// it rolls to full size all the same and goes onto its spot, which moves with the hill.
+TEST_F(SnowmanTest, ABallTakenWhileItGrowsInAndTheHillMoves) {
+  Snowball* first = Ball();
+  game->debug_mode = true;
+  Roll(first->maxScale + 2, 400, first->maxScale + 2);
+  DragWorld(first->gameObject()->position(), first->place->position(), 8);
+  ASSERT_TRUE(RunUntil([&] { return game->ball_index == 1; }, "the second ball", 1));
+  Snowball* ball = Ball();
+  Frames(2);
+  ASSERT_LT(ball->gameObject()->localScale().x, 0.5f);
+  Roll(ball->maxScale + 2, 400, ball->maxScale + 2);
+  game->debug_mode = false;
+  Run(0.6);
+  EXPECT_TRUE(ball->scaled);
+  EXPECT_NEAR(ball->gameObject()->localScale().x, ball->maxScale, 1e-4f);
+  DragWorld(ball->gameObject()->position(), ball->place->position(), 8);
+  Run(1.6);  // the snap, then the hill's second move
+  EXPECT_TRUE(ball->placed);
+  EXPECT_NEAR(ball->gameObject()->lossyScale().x, ball->maxScale, 1e-3f);
+  EXPECT_NEAR(game->Hill->localPosition().y, -3, 1e-3f);
+}
+
 // Each set takes one piece; the rest shrink away, the next set comes, the eyes, feet and smile
 // pop up on the way, and the seventh piece starts the celebration and the dance.
 TEST_F(SnowmanTest, SevenPiecesDecorateTheSnowmanAndItDances) {

@@ -23,7 +23,7 @@ HILL_Y = -3          # where the hill ends up once the body is built (it starts 
 GROUND_Y = -4.2      # the middle of the snow field (32 x 3 units, its top edge at about -2.9)
 BALL_Y = -3.75       # a ball's centre at scale 1: its foot on the snow
 PANEL = (3.9, -0.4)  # the decorations' panel (4.2 x 8 units)
-SLOTS = [2.65, -0.4, -3.45]  # the alternatives' heights on the panel, relative to it
+SLOTS = [2.6, -0.4, -3.35]  # the alternatives' heights on the panel, relative to it
 
 # The body balls, bottom first: full size and the spot's height on the snowman.
 BALLS = [("Bottom", 2.8, 1.25), ("Middle", 2.2, 3.3), ("Head", 1.6, 4.85)]
@@ -35,7 +35,7 @@ SETS = [
     ("Nose", (0.5, 4.72), (1.0, 0.5), ["nose_carrot", "nose_cherry", "nose_pepper"]),
     ("Arms", (0, 3.5), (4.6, 1.8), ["arms_twig", "arms_mitten", "arms_wave"]),
     ("Hat", (0, 6.1), (1.7, 1.5), ["hat_top", "hat_bobble", "hat_bucket"]),
-    ("Hold", (2.1, 4.2), (0.8, 2.4), ["hold_broom", "hold_lolly", "hold_star"]),
+    ("Hold", (1.85, 4.12), (0.7, 2.1), ["hold_broom", "hold_lolly", "hold_star"]),
     ("Glasses", (0, 5.02), (1.4, 0.6), ["glasses_round", "glasses_star", "glasses_heart"]),
 ]
 # The parts that pop up by themselves: name, object, art, size, position, mirrored.
