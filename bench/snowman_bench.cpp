@@ -7,6 +7,8 @@
 #include "games/snowman/game_snowman.h"
 #include "games/snowman/snowball.h"
 #include "platform/core/engine.h"
+#include "platform/timing/animator.h"
+#include "platform/timing/tween.h"
 #include "shell/app.h"
 
 namespace pr {
@@ -23,6 +25,10 @@ void Dancing(App& app) {
   for (int i = 0; i < 3; ++i) {
     Snowball* ball = game->CurrentBall();
     if (!ball) return;
+    SceneObject* o = ball->gameObject();
+    Tweens::Kill(o);
+    o->SetLocalScale({ball->maxScale, ball->maxScale, 0});
+    ball->scaled = true;
     ball->ReadyToPlace();
     ball->StartRoutine(ball->PlaceItem());
     for (int f = 0; f < 45; ++f) app.Frame();
@@ -36,9 +42,15 @@ void Dancing(App& app) {
   for (int i = 0; i < 90; ++i) app.Frame();
 }
 
+bool IsDancing() {
+  GameSnowman* game = GameSnowman::instance;
+  return game && game->a_controller && game->a_controller->currentStateName() == "Dance";
+}
+
 void BM_SnowmanDanceUpdate(benchmark::State& state) {
   App app;
   Dancing(app);
+  if (!IsDancing()) state.SkipWithError("the snowman does not dance");
   bench::TimeUpdates(state, app);
 }
 BENCHMARK(BM_SnowmanDanceUpdate)->Unit(benchmark::kMicrosecond)->Iterations(120);
@@ -46,6 +58,7 @@ BENCHMARK(BM_SnowmanDanceUpdate)->Unit(benchmark::kMicrosecond)->Iterations(120)
 void BM_SnowmanDanceDraw(benchmark::State& state) {
   App app;
   Dancing(app);
+  if (!IsDancing()) state.SkipWithError("the snowman does not dance");
   bench::TimeDraws(state, app);
 }
 BENCHMARK(BM_SnowmanDanceDraw)->Unit(benchmark::kMillisecond)->Iterations(120);
