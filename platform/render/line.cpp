@@ -15,6 +15,10 @@ namespace {
 // within a fraction of a pixel of the curve.
 constexpr float kDefaultStepPixels = 6;
 constexpr int kMaxSteps = 4096;
+// How far a chord may stray from the curve before its step is halved (at most kRefineDepth
+// times).
+constexpr float kMaxDeviationPixels = 0.6f;
+constexpr int kRefineDepth = 4;
 
 uint64_t Mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
@@ -48,8 +52,31 @@ void Sample(const Spline& spline, float endFraction, const Affine2& toScreen, fl
     out.push_back(toScreen.Apply(spline.PointAt(0)));
     return;
   }
-  for (int i = 0; i <= n; ++i)
-    out.push_back(toScreen.Apply(spline.PointAt(end * static_cast<float>(i) / static_cast<float>(n))));
+  // Even steps, each split further where the curve bends away from its chord (tight turns).
+  auto at = [&](float f) { return toScreen.Apply(spline.PointAt(f)); };
+  auto refine = [&](auto&& self, float f0, Vec2 p0, float f1, Vec2 p1, int depth) -> void {
+    const float fm = (f0 + f1) * 0.5f;
+    const Vec2 pm = at(fm);
+    const Vec2 chord = p1 - p0;
+    const float len = chord.Length();
+    const Vec2 off = pm - (p0 + p1) * 0.5f;
+    const float dev = len > 1e-6f ? std::fabs(off.x * chord.y - off.y * chord.x) / len : off.Length();
+    if (depth > 0 && dev > kMaxDeviationPixels) {
+      self(self, f0, p0, fm, pm, depth - 1);
+      self(self, fm, pm, f1, p1, depth - 1);
+      return;
+    }
+    out.push_back(p1);
+  };
+  Vec2 prev = at(0);
+  out.push_back(prev);
+  for (int i = 1; i <= n; ++i) {
+    const float f0 = end * static_cast<float>(i - 1) / static_cast<float>(n);
+    const float f1 = end * static_cast<float>(i) / static_cast<float>(n);
+    const Vec2 p = at(f1);
+    refine(refine, f0, prev, f1, p, kRefineDepth);
+    prev = p;
+  }
 }
 
 void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
@@ -131,6 +158,8 @@ void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
       hi = std::max(hi, x1);
       const float qy = py - s.ay;
       for (int x = x0; x <= x1; ++x) {
+        float& slot = cov[static_cast<size_t>(x)];
+        if (slot >= cap) continue;  // already as covered as it gets
         const float qx = static_cast<float>(x) + 0.5f - s.ax;
         const float t = std::clamp((qx * s.dx + qy * s.dy) * s.inv, 0.0f, 1.0f);
         const float ex = qx - t * s.dx, ey = qy - t * s.dy;
@@ -138,7 +167,6 @@ void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
         if (d2 >= R * R) continue;
         float c = d2 <= solid ? 1.0f : std::min(1.0f, R - std::sqrt(d2));
         c = std::min(c, cap);
-        float& slot = cov[static_cast<size_t>(x)];
         if (c > slot) slot = c;
       }
     }
@@ -167,6 +195,9 @@ void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
 }  // namespace line_detail
 
 namespace {
+
+constexpr float kMinStepPixels = 6;
+constexpr float kMaxStepPixels = 32;
 
 // Triangles for renderers without a CPU target: a quad per segment and a disc per joint,
 // each with a one-pixel rim fading out, for soft edges.
@@ -219,7 +250,10 @@ void DrawSplineStroke(RenderContext& ctx, const Spline& spline, float endFractio
   if (!(stroke.widthPixels > 0) || !(stroke.color.a > 0)) return;
   const Affine2 toScreen = ctx.ToScreen(space) * transform;
   std::vector<Vec2> pts;
-  line_detail::Sample(spline, endFraction, toScreen, 0, pts);
+  // Each pixel is looked at once per segment whose capsule holds it, so wide strokes take
+  // longer steps (the chords stay within half a pixel of gentle curves).
+  const float step = std::clamp(stroke.widthPixels * 0.6f, kMinStepPixels, kMaxStepPixels);
+  line_detail::Sample(spline, endFraction, toScreen, step, pts);
   if (pts.empty()) return;
   // Off screen altogether: nothing to draw.
   Vec2 lo = pts[0], hi = pts[0];

@@ -23,16 +23,30 @@ CANVAS_SCALE = 0.01
 LINE_WIDTH = 16
 # The lines in tracing order: name, colour, control points, whether the overview is skipped
 # after it, a fixed camera half-height (0: framed from the points), closed, marker-less points.
+CORNER_HELPER = 12  # canvas units from a sharp corner to its helper points
+
+
+def corner_points(a, corner, b):
+    """A path a -> corner -> b with straight edges: a point midway along the first edge and
+    helper points just before and after the corner, so the curve turns there sharply."""
+    def towards(p, q, d):
+        dx, dy = q[0] - p[0], q[1] - p[1]
+        n = (dx * dx + dy * dy) ** 0.5
+        return (round(p[0] + dx / n * d, 1), round(p[1] + dy / n * d, 1))
+    mid = ((a[0] + corner[0]) / 2, (a[1] + corner[1]) / 2)
+    return [a, mid, towards(corner, a, CORNER_HELPER), corner, towards(corner, b, CORNER_HELPER), b]
+
+
 LINES = [
     ("Hull", "#F2434B", [(-430, -90), (-280, -240), (280, -240), (450, -90)],
      False, 0, False, []),
     ("Deck", "#2F6BD8", [(-430, -90), (0, -70), (450, -90)], True, 0, False, []),
     ("Mast", "#A86A3D", [(10, -72), (10, 370)], False, 0, False, []),
     # The sails' corners have a helper point close by (no marker), so they turn sharply.
-    ("MainSail", "#FFD23F", [(45, 360), (200, 180), (312, 0), (330, -30), (300, -32),
-                             (45, -30)], True, 0, False, [1, 2, 4]),
-    ("Jib", "#FF80B5", [(-25, 320), (-170, 150), (-302, 0), (-320, -30), (-290, -32),
-                        (-25, -30)], False, 0, False, [1, 2, 4]),
+    ("MainSail", "#FFD23F", corner_points((45, 360), (330, -30), (45, -30)), True, 0, False,
+     [1, 2, 4]),
+    ("Jib", "#FF80B5", corner_points((-25, 320), (-320, -30), (-25, -30)), False, 0, False,
+     [1, 2, 4]),
     ("Flag", "#5CC44A", [(10, 370), (120, 340), (10, 305)], False, 1.6, False, []),
     ("Sun", "#FF9330", [(420 + 60 * c, 150 + 60 * s) for c, s in
                         [(1, 0), (0.707, 0.707), (0, 1), (-0.707, 0.707), (-1, 0),
