@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core fonts-comfortaa tzdata
   python3
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "shell/autoplay.h"
+#include "shell/clip_cache.h"
 #include "shell/frame_stats.h"
 #include "shell/monkey.h"
 #include "platform/audio/audio.h"
@@ -64,15 +67,41 @@ std::string App::FindAssetRoot() {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (const char* env = std::getenv("PLAYROOM_ASSET_DIR"); env && *env) return env;
-  if (char* base = SDL_GetBasePath()) {
-    const std::string beside = std::string(base) + "assets";
-    SDL_free(base);
-    if (fs::is_directory(beside + "/scenes", ec)) return beside;
+  std::string base;
+  if (char* b = SDL_GetBasePath()) {
+    base = b;
+    SDL_free(b);
   }
-#ifdef PLAYROOM_ASSET_DIR
-  return PLAYROOM_ASSET_DIR;
-#else
+  std::vector<std::string> candidates;
+  if (!base.empty()) {
+    candidates.push_back(base + "assets");
+    candidates.push_back(base + "../share/playroom/assets");
+    // A build folder names the source tree it was configured from.
+    std::ifstream named(base + "playroom-assets.txt");
+    std::string line;
+    if (named && std::getline(named, line) && !line.empty()) candidates.push_back(line);
+  }
+  for (const std::string& c : candidates)
+    if (fs::is_directory(c + "/scenes", ec)) return fs::weakly_canonical(c, ec).string();
   return "assets";
+}
+
+std::string App::FindGeneratedRoot(const std::string& assets, const std::string& dataDir) {
+#ifdef __EMSCRIPTEN__
+  (void)dataDir;
+  return assets + "/generated";  // packed with the page
+#else
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (const char* env = std::getenv("PLAYROOM_GENERATED_DIR"); env && *env) return env;
+  if (char* b = SDL_GetBasePath()) {
+    const std::string beside = std::string(b) + "generated";
+    SDL_free(b);
+    if (fs::is_directory(beside + "/sounds", ec)) return beside;
+  }
+  const std::string cache = UserCacheDir(dataDir + "/cache");
+  PrepareClipCache(assets + "/sounds", cache, PLAYROOM_VERSION);
+  return cache;
 #endif
 }
 
@@ -95,11 +124,7 @@ bool App::Init(const Options& options) {
 
   const std::string assets = FindAssetRoot();
   Resources::SetAssetRoot(assets);
-#if defined(PLAYROOM_GENERATED_DIR) && !defined(__EMSCRIPTEN__)
-  Resources::SetGeneratedRoot(PLAYROOM_GENERATED_DIR);
-#else
-  Resources::SetGeneratedRoot(assets + "/generated");
-#endif
+  Resources::SetGeneratedRoot(FindGeneratedRoot(assets, DataPath()));
 
 #ifdef __EMSCRIPTEN__
   // The page packs the fonts under /fonts by their file names.

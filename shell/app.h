@@ -54,8 +54,14 @@ class App {
   const Options& options() const { return options_; }
 
   // Where the assets are: $PLAYROOM_ASSET_DIR, else an "assets" folder beside the binary,
-  // else the source tree's.
+  // else the installed layout's <prefix>/share/playroom/assets beside <prefix>/bin, else the
+  // source tree named by the build folder's playroom-assets.txt beside the binary. No path is
+  // compiled in, so an installed tree can be moved.
   static std::string FindAssetRoot();
+  // Where the synthesised clips are: $PLAYROOM_GENERATED_DIR, else the build folder's
+  // "generated" beside the binary, else the user's cache, where an installed game makes them
+  // from the recipes in the assets on its first start.
+  static std::string FindGeneratedRoot(const std::string& assets, const std::string& dataDir);
 
  private:
   void PumpEvents();
