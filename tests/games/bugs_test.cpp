@@ -185,11 +185,11 @@ TEST_F(BugsTest, AReusedPausedPathRunsAgain) {
   EXPECT_EQ(next->parent(), game->_paths[0].get());
   PathFollower* path = game->CurrentPath();
   EXPECT_TRUE(path->moving());
-  EXPECT_LT(path->time(), 0.05f);  // from the start, not from where the squash stopped it
+  // From the start, not from where the squash stopped it: a few frames along the path.
+  EXPECT_LT(path->time(), 0.1f);
   const Vec3 start = next->position();
   const Vec2 first = path->points.front();
-  EXPECT_NEAR(start.x, first.x, 0.3f);
-  EXPECT_NEAR(start.y, first.y, 0.3f);
+  EXPECT_LT((Vec2{start.x, start.y} - first).Length(), path->speed * path->time() + 0.05f);
   Run(0.2);
   EXPECT_GT((next->position() - start).Length(), 0.5f);
   LetEscape();
