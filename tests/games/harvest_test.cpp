@@ -96,6 +96,7 @@ TEST_F(HarvestTest, TwoStopsOfSortingEndInTheCelebration) {
   EXPECT_EQ(PlayCount("bear_up"), 1);
   EXPECT_EQ(PlayCount("bear_down"), 1);
   EXPECT_EQ(PlayCount("ground_hit"), 1);
+  EXPECT_GE(PlayCount("harvest_hit"), 1);  // the items hitting the ground
   SortAll();
   ASSERT_TRUE(RunUntil([&] { return game->currentLevel == 2 && game->moving; },
                        "the walk to the second stop", 6));
@@ -228,6 +229,20 @@ TEST_F(HarvestTest, TwoQuickDropsIntoOneBucketTakeTwoSlots) {
   EXPECT_EQ(slots.size(), same.size());
   for (const auto& slot : bucket->children().back()->children())
     EXPECT_EQ(slot->children().size(), 1u);
+}
+
+TEST_F(HarvestTest, ABucketWithEverySlotTakenStillTakesAnItemOnItself) {
+  ToSorting();
+  HarvestItem* item = Free()[0];
+  SceneObject* bucket = item->place.get();
+  for (const auto& slot : bucket->children().back()->children())
+    engine().CreateObject("Taken", slot.get());
+  EXPECT_EQ(game->FreeSlot(bucket), nullptr);
+  DragHome(item);
+  EXPECT_TRUE(item->placed);
+  Run(1.6);
+  EXPECT_EQ(item->gameObject()->parent(), bucket);
+  EXPECT_EQ(game->completed, 1);
 }
 
 TEST_F(HarvestTest, TwoFingersSortTwoItemsAtOnce) {
