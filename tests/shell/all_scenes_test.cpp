@@ -203,11 +203,18 @@ TEST_P(AllScenesTest, RestartButtonRestsClearOfEverythingAndRestarts) {
 }
 
 // Every game's bot, started on the menu, opens the game through its button, plays it to the
-// celebration the way a child would and comes back to the menu, with two seeds.
+// celebration the way a child would and comes back to the menu, with two seeds (one under the
+// address sanitizer, where a whole play is ten times slower: the memory checks need one play,
+// the second seed's other content is played by the plain build).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kBotSeeds[] = {3u};
+#else
+constexpr uint64_t kBotSeeds[] = {3u, 8u};
+#endif
 TEST_P(AllScenesTest, ItsBotPlaysItFromTheMenuToTheCelebration) {
   const std::string& scene = GetParam();
   if (scene == "splash" || scene == "menu") GTEST_SKIP() << scene << " is no game";
-  for (const uint64_t seed : {3u, 8u}) {
+  for (const uint64_t seed : kBotSeeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     test::TempDataDir data;
     Problems problems;
