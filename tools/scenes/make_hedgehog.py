@@ -25,7 +25,7 @@ STOPS_X = [9, 23, 37, 51]  # in the near layer; the first one starts off screen 
 PIECE = 1.1              # a picture's side in world units
 SIGN = (5.0, 3.9)        # sign.svg at 100 pixels a unit
 SIGN_FACE_FROM_TOP = 0.88  # the board's middle, below the sign's top
-CAMERA_X = -0.4
+CAMERA_X = -0.6
 HEDGEHOG_X = -3.3
 SILHOUETTE = [0.17, 0.14, 0.25, 0.4]  # Ink, faint: multiplied into the picture
 
