@@ -30,7 +30,7 @@ BALLS = [("Bottom", 2.8, 1.25), ("Middle", 2.2, 3.3), ("Head", 1.6, 4.85)]
 
 # The seven sets in playing order: name, place on the snowman, art size (units), pieces.
 SETS = [
-    ("Buttons", (0, 3.0), (0.7, 1.8), ["buttons_coal", "buttons_color", "buttons_heart"]),
+    ("Buttons", (0, 3.3), (0.5, 1.3), ["buttons_coal", "buttons_color", "buttons_heart"]),
     ("Scarf", (0.08, 3.7), (1.8, 1.7), ["scarf_red", "scarf_green", "scarf_blue"]),
     ("Nose", (0.5, 4.72), (1.0, 0.5), ["nose_carrot", "nose_cherry", "nose_pepper"]),
     ("Arms", (0, 3.5), (4.6, 1.8), ["arms_twig", "arms_mitten", "arms_wave"]),
@@ -99,7 +99,7 @@ def piece(set_name, art, size, slot):
     shadow = {"name": "fade", "position": [0, round(-h / 2 - 0.02, 3)], "components": [
         {"type": "SpriteRenderer", "fields": {
             "sprite": ART + "shadow.svg", "size": [round(max(w * 0.8, 0.5), 2), 0.26],
-            "sortingOrder": -1}}]}
+            "sortingOrder": -1, "color": [1, 1, 1, 0.18]}}]}
     return {"name": art, "position": [0, slot], "components": [
         sprite(art, size),
         {"type": "SortingGroup", "fields": {"sortingLayer": "Foreground"}},
