@@ -31,6 +31,9 @@ COLOURS = [
 ]
 BUG_SCALE = 1.1
 SHELL = (1.32, 1.1)
+# The shine's own tight box (110 x 60 at the shell's scale), over the shell's upper left.
+SHINE = (0.605, 0.33)
+SHINE_AT = (-0.16, 0.33)
 HEAD = (0.72, 0.9)
 HEAD_X = 0.64
 LEG = (0.24, 0.56)
@@ -93,7 +96,8 @@ def bug_template():
             "children": [{"template": "CharacterEye", "name": n, "position": [x, y],
                           "rotation": -90, "scale": EYE_SCALE} for n, x, y in EYES]}
     body = {"name": "Body", "components": [sprite("bug_shell", SHELL, 10)], "children": [
-        {"name": "Shine", "components": [sprite("bug_shine", SHELL, 14)]}, head] + [
+        {"name": "Shine", "position": list(SHINE_AT), "components": [
+            sprite("bug_shine", SHINE, 14)]}, head] + [
         leg(n, *l) for n, l in zip(LEG_NAMES, LEGS)]}
     splat = {"name": "Splat", "children": [
         {"name": "Splat%d" % i, "components": [sprite("splat_%d" % i, (SPLAT, SPLAT), 0)]}
