@@ -260,6 +260,25 @@ TEST_F(BugsTest, AWholePlayPilesSplatsCelebratesAndRestarts) {
   EXPECT_FALSE(Celebrating());
 }
 
+// Five fingers pressing all over the lawn for seconds on end, the insects squashed under
+// them or running off: no insect is counted twice and the game still ends.
+TEST_F(BugsTest, FingersEverywhereAtOnce) {
+  Hurry(2);
+  for (int frame = 0; frame < 600 && !game->Bugs.empty(); ++frame) {
+    for (int finger = 0; finger < 5; ++finger) {
+      const Vec2 at{static_cast<float>((frame * 37 + finger * 61) % 320),
+                    static_cast<float>((frame * 23 + finger * 47) % 150)};
+      if ((frame + finger) % 3 == 0) Press(at, finger);
+      if ((frame + finger) % 3 == 2) Release(at, finger);
+    }
+  }
+  for (int finger = 0; finger < 5; ++finger) Release({0, 0}, finger);
+  EXPECT_EQ(game->Bugs.size() + Splats().size(), kInsects);
+  while (!game->Bugs.empty()) SquashCurrent();
+  EXPECT_EQ(Splats().size(), kInsects);
+  ASSERT_TRUE(RunUntil([this] { return Celebrating(); }, "the celebration", 3));
+}
+
 TEST_F(BugsTest, BackDuringTheCelebrationLeavesForTheMenu) {
   game->debug_mode = true;
   SquashCurrent();
