@@ -163,6 +163,11 @@ void Game::ShowRestartButton() {
   restartTween_ = Tweens::MoveAnchored(restart, {-350, -350}, 0.75f).SetEase(Ease::OutBack);
 }
 
+void Game::ShowRestartAfterLoss() {
+  HideHelp();
+  CenterRestartButton();
+}
+
 void Game::CenterRestartButton() {
   RectTransform* restart = ButtonRestart.get();
   if (!restart) return;
@@ -208,6 +213,7 @@ PR_REGISTER_COMPONENT(Game) {
   t.Op("Complete", &Game::Complete);
   t.Op("ShowRestartButton", &Game::ShowRestartButton);
   t.Op("CenterRestartButton", &Game::CenterRestartButton);
+  t.Op("ShowRestartAfterLoss", &Game::ShowRestartAfterLoss);
   t.Op("BalloonPoped", &Game::BalloonPoped);
   t.Op("RunAfterBalloons", &Game::RunAfterBalloons);
   t.Op("BackButtonClick", &Game::BackButtonClick);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/canvas.h"
+#include "platform/render/camera.h"
 #include "platform/core/engine.h"
 #include "platform/data/register.h"
 
@@ -176,6 +177,13 @@ bool RectTransform::ContainsScreenPoint(Vec2 screenPoint) {
 
 bool RectangleContainsScreenPoint(RectTransform& rect, Vec2 screenPoint) {
   return rect.ContainsScreenPoint(screenPoint);
+}
+
+Vec3 RectCentreInWorld(RectTransform& rect, const Camera& camera) {
+  const Vec2 centre = rect.GetScreenRect().center();
+  Vec3 world = camera.ScreenToWorldPoint({centre.x, centre.y, 0});
+  world.z = 0;
+  return world;
 }
 
 SceneObject* CreateUiObject(Engine& engine, std::string name, SceneObject* parent) {
