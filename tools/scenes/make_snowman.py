@@ -22,8 +22,8 @@ HILL_X = -1.7        # the snowman stands here; the panel is on its right
 HILL_Y = -3          # where the hill ends up once the body is built (it starts 2 higher)
 GROUND_Y = -4.2      # the middle of the snow field (32 x 3 units, its top edge at about -2.9)
 BALL_Y = -3.75       # a ball's centre at scale 1: its foot on the snow
-PANEL = (3.9, -0.4)  # the decorations' panel (4.2 x 8 units)
-SLOTS = [2.6, -0.4, -3.35]  # the alternatives' heights on the panel, relative to it
+PANEL = (3.9, -0.45)  # the decorations' panel (4.2 x 8.3 units)
+SLOTS = [2.8, -0.2, -3.15]  # the alternatives' heights on the panel, relative to it
 
 # The body balls, bottom first: full size and the spot's height on the snowman.
 BALLS = [("Bottom", 2.8, 1.25), ("Middle", 2.2, 3.3), ("Head", 1.6, 4.85)]
@@ -111,7 +111,7 @@ def piece(set_name, art, size, slot):
 def drag_set(name, size, arts):
     panel = {"name": "Panel", "components": [
         {"type": "SpriteRenderer", "fields": {
-            "sprite": ART + "panel.svg", "size": [4.2, 8.0], "sortingOrder": -40}}]}
+            "sprite": ART + "panel.svg", "size": [4.2, 8.3], "sortingOrder": -40}}]}
     return {"name": name + "Set", "position": list(PANEL),
             "children": [panel] + [piece(name, a, size, y) for a, y in zip(arts, SLOTS)]}
 
