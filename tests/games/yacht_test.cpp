@@ -12,6 +12,7 @@
 #include "framework/victory.h"
 #include "games/yacht/tracer.h"
 #include "platform/audio/audio.h"
+#include "platform/core/scene.h"
 #include "platform/render/camera.h"
 #include "platform/render/particles.h"
 #include "platform/ui/text.h"
@@ -290,6 +291,34 @@ TEST_F(YachtTest, ChildishInputNeverSticksALine) {
                        "the restarted game", 6));
   game = GameYacht::instance;
   ASSERT_TRUE(RunUntilTraceable(0));
+  EXPECT_EQ(Line(0)->endFraction(), 0);
+}
+
+TEST_F(YachtTest, BackDuringAFlightAndRestartDuringTheCelebrationAreClean) {
+  ASSERT_TRUE(RunUntilTraceable(0));
+  Trace(Line(0), 1);
+  Frames(20);  // the camera is on its way to the overview
+  game->BackButtonClick();
+  ASSERT_TRUE(RunUntil([&] {
+    Scene* s = engine().activeScene();
+    return s && s->name() == "menu";
+  }, "the menu", 8));
+  Run(1.5);  // nothing of the game fires into the menu
+
+  ASSERT_TRUE(Open());
+  const int n = static_cast<int>(game->Lines.size() ? game->Lines.size() : 8);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_TRUE(RunUntilTraceable(i)) << i;
+    Trace(Line(i), 1);
+  }
+  ASSERT_TRUE(RunUntil([&] { return Celebrating(); }, "the celebration", 8));
+  Run(0.5);
+  game->RestartGame();
+  ASSERT_TRUE(RunUntil([&] { return GameYacht::instance && GameYacht::instance != game; },
+                       "the restarted game", 6));
+  game = GameYacht::instance;
+  ASSERT_TRUE(RunUntilTraceable(0));
+  EXPECT_FALSE(Celebrating());
   EXPECT_EQ(Line(0)->endFraction(), 0);
 }
 

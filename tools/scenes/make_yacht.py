@@ -56,6 +56,7 @@ LINES = [
                           (120, -305), (240, -345), (360, -305), (480, -330)],
      False, 0, False, [1, 3, 5, 7]),
 ]
+PICTURE_CANVAS_ORDER = 0  # below the shell's buttons (10) and the celebration
 CLIPS = ["pop", "complete_spline", "clamps", "complete_game"]
 DOT_SIZE = 14      # canvas units before the intro's scale (about a third of the camera size)
 MARKER_SIZE = 24   # canvas units before the intro's scale (two thirds of the camera size)
@@ -119,12 +120,16 @@ def scene():
         # The burst doubles as the finger's trail while a line is traced.
         {"path": "Burst", "type": "ParticleSystem", "fields": {
             "looping": True, "duration": 1, "rateOverTime": 40, "startLifetime": [0.4, 0.8],
-            "startSpeed": [1.2, 2.6], "startSize": [0.16, 0.3], "maxParticles": 160}}]}
+            "startSpeed": [1.2, 2.6], "startSize": [0.16, 0.3], "maxParticles": 160},
+         # In front of the picture's canvas (it draws after the world), behind the buttons.
+         "components": [{"type": "SortingGroup", "fields": {
+             "frontOfCanvases": True, "canvasOrder": PICTURE_CANVAS_ORDER}}]}]}
     pools = {"name": "Pools", "components": [{"type": "Pooler", "fields": {"PoolObjects": [
         {"name": "dots", "prefab": "YachtDot"}, {"name": "points", "prefab": "YachtPoint"}]}}]}
     picture = {"name": "Picture", "scale": [CANVAS_SCALE, CANVAS_SCALE, 1], "components": [
         {"type": "RectTransform", "fields": {"sizeDelta": [1200, 800]}},
-        {"type": "Canvas", "fields": {"renderMode": "WorldSpace", "sortingOrder": 0}}],
+        {"type": "Canvas", "fields": {"renderMode": "WorldSpace",
+                                      "sortingOrder": PICTURE_CANVAS_ORDER}}],
         "children": [
             {"name": "Lines", "components": [rect(size=(1200, 800))], "children": [
                 line(i, *spec) for i, spec in enumerate(LINES)]},

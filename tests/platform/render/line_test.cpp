@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/engine.h"
+#include "platform/device/screen.h"
+#include "platform/render/camera.h"
+#include "platform/render/line_graphic.h"
+#include "platform/ui/canvas.h"
+
 namespace pr {
 namespace {
 
@@ -73,6 +79,72 @@ TEST(LineStrokeTest, SamplingStopsAtTheEndFraction) {
   EXPECT_NEAR(out.back().x, 210, 0.2f);
   line_detail::Sample(Spline(), 1, twice, 5, out);
   EXPECT_TRUE(out.empty());
+}
+
+// Lines in a headless frame: a 160x90 surface showing world x -8..8, y -4.5..4.5.
+class LineDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rs.InitHeadless(160, 90));
+    Screen::SetSize(160, 90);
+    camera = engine.CreateObject("camera")->AddComponent<Camera>();
+    camera->orthographicSize = 4.5f;
+    camera->backgroundColor = {0, 0, 0, 1};
+  }
+  uint32_t At(Vec2 world) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!rs.ReadPixels(pixels, w, h)) return 0;
+    const Vec3 s = camera->WorldToScreenPoint(world);
+    return pixels[static_cast<size_t>(h - 1 - static_cast<int>(s.y)) * w + static_cast<int>(s.x)];
+  }
+  void TearDown() override { Screen::SetSize(1920, 1080); }
+  void Frame() { engine.Frame(1.0f / 60); }
+
+  Engine engine;
+  RenderSystem rs{engine};
+  Camera* camera = nullptr;
+};
+
+TEST_F(LineDrawTest, AWorldLineIsDrawnUpToItsEndFractionAndFollowsItsPoints) {
+  SceneObject* o = engine.CreateObject("line");
+  o->SetLocalPosition({0, 1, 0});
+  auto* line = o->AddComponent<LineRenderer>();
+  line->points = {{-6, 0}, {6, 0}};
+  line->width = 1;
+  line->color = {1, 0, 0, 1};
+  line->endFraction = 0.5f;
+  Frame();
+  EXPECT_EQ(At({-5, 1}), 0xffff0000u);
+  EXPECT_EQ(At({-0.5f, 1}), 0xffff0000u);
+  EXPECT_EQ(At({3, 1}), 0xff000000u);  // past the drawn half
+  EXPECT_EQ(At({-5, 2}), 0xff000000u);  // beyond its width
+  // Points changed in place: the curve follows.
+  line->points = {{-6, -3}, {6, -3}};
+  line->endFraction = 1;
+  Frame();
+  EXPECT_EQ(At({3, -2}), 0xffff0000u);
+  EXPECT_EQ(At({3, 1}), 0xff000000u);
+}
+
+TEST_F(LineDrawTest, ACanvasLineScalesWithItsCanvasAndTakesNoPointer) {
+  // A world-space canvas at 0.01 world units per canvas unit.
+  SceneObject* c = engine.CreateObject("canvas");
+  c->AddComponent<RectTransform>()->sizeDelta = {1600, 900};
+  c->AddComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+  c->SetLocalScale({0.01f, 0.01f, 1});
+  SceneObject* o = engine.CreateObject("line", c);
+  o->AddComponent<RectTransform>();
+  auto* line = o->AddComponent<UiLine>();
+  line->points = {{-400, -200}, {400, -200}};
+  line->width = 60;
+  line->color = {0, 0, 1, 1};
+  EXPECT_FALSE(line->raycastTarget);
+  Frame();
+  EXPECT_EQ(At({0, -2}), 0xff0000ffu);
+  EXPECT_EQ(At({0, -1.75f}), 0xff0000ffu);  // 0.3 wide on each side
+  EXPECT_EQ(At({0, -1.5f}), 0xff000000u);
+  EXPECT_EQ(At({5, -2}), 0xff000000u);
 }
 
 }  // namespace
