@@ -317,6 +317,8 @@ Routine GameHarvest::LevelComplete() {
   levelEnding_ = false;
   if (currentLevel >= 2) {
     StartRoutine(CompleteGame());
+    // The bear jumps for joy as the balloons come up (the clip alone: nothing falls).
+    if (Animator* a = animator.get()) a->SetTrigger("Jump");
     SetBearButton(false);
     if (Click* c = bearButton.get()) c->SetEnabled(false);
     CancelInvoke();

@@ -17,6 +17,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
 #include "platform/render/sprite.h"
+#include "platform/timing/animator.h"
 #include "tests/game_fixture.h"
 
 namespace pr {
@@ -110,6 +111,10 @@ TEST_F(HarvestTest, TwoStopsOfSortingEndInTheCelebration) {
   ASSERT_TRUE(RunUntil([&] { return Celebrating(); }, "the celebration", 6));
   EXPECT_EQ(PlayCount("pop"), 18);
   EXPECT_FALSE(bear()->enabled());
+  EXPECT_EQ(game->animator->currentStateName(), "Jump");
+  EXPECT_EQ(PlayCount("bear_up"), 2);  // the jump for joy is silent
+  Run(1.5);
+  EXPECT_EQ(game->spawnedItems.size(), 0u);
 }
 
 TEST_F(HarvestTest, EachLevelFallsAsThreeOfEachOfItsThreeKindsWithTheBucketsShowingThem) {
