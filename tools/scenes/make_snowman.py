@@ -45,6 +45,8 @@ OTHERS = [
     ("right_foot", "RightFoot", "foot", (1.1, 0.6), (0.72, -0.05), False),
     ("smile", "Smile", "smile", (0.8, 0.36), (0, 4.45), False),
 ]
+# A set whose place moves with another's: the thing to hold is in the hand as the arms wave.
+HELD_BY = {"Hold": "Arms"}
 MIN_GRIP = 1.4       # a small piece still takes a finger this wide
 CLIPS = ["snow_move", "swish", "pop", "snow_impact", "clamps", "complete_game"]
 
@@ -57,10 +59,16 @@ def sprite(art, size, order=0, layer=None, **extra):
     return {"type": "SpriteRenderer", "fields": f}
 
 
+def place_of(name):
+    return next(at for n, at, _, _ in SETS if n == name)
+
+
 def dance():
-    """A bouncy sway from the snowman's foot: a hop and a lean to each side every 1.2 s."""
+    """A bouncy sway from the snowman's foot: a hop and a lean to each side every 1.2 s, the
+    arms waving against the lean and the hat bobbing on the head."""
     def keys(values, ease="InOutSine"):
         return [{"time": round(i * 0.3, 2), "value": v, "ease": ease} for i, v in enumerate(values)]
+    hat_y = place_of("Hat")[1]
     return {"type": "Animator", "fields": {
         "parameters": [{"name": "dance", "type": "Trigger"}],
         "states": [
@@ -69,7 +77,10 @@ def dance():
                 {"property": "Rotation", "keys": keys([0, 8, 0, -8, 0])},
                 {"property": "PositionY", "keys": keys([0, 0.45, 0, 0.45, 0], "OutQuad")},
                 {"property": "ScaleY", "keys": keys([0.93, 1.04, 0.93, 1.04, 0.93])},
-                {"property": "ScaleX", "keys": keys([1.05, 0.98, 1.05, 0.98, 1.05])}]}],
+                {"property": "ScaleX", "keys": keys([1.05, 0.98, 1.05, 0.98, 1.05])},
+                {"path": "ArmsPlace", "property": "Rotation", "keys": keys([0, -10, 0, 10, 0])},
+                {"path": "HatPlace", "property": "PositionY",
+                 "keys": keys([hat_y, hat_y + 0.18, hat_y, hat_y + 0.18, hat_y], "OutQuad")}]}],
         "transitions": [{"from": "*", "to": "Dance", "trigger": "dance"}]}}
 
 
@@ -77,7 +88,13 @@ def snowman():
     spots = [{"name": "Spot%d" % i, "active": False, "position": [0, y],
               "components": [sprite("spot", (size, size), -1)]}
              for i, (_, size, y) in enumerate(BALLS)]
-    places = [{"name": name + "Place", "position": list(at)} for name, at, _, _ in SETS]
+    places = [{"name": name + "Place", "position": list(at)} for name, at, _, _ in SETS
+              if name not in HELD_BY]
+    for held, by in HELD_BY.items():
+        holder = next(p for p in places if p["name"] == by + "Place")
+        (hx, hy), (bx, by_) = place_of(held), place_of(by)
+        holder["children"] = [{"name": held + "Place",
+                               "position": [round(hx - bx, 3), round(hy - by_, 3)]}]
     others = [{"name": obj, "position": list(at), "components": [
         sprite(art, size, -1, "Foreground", **({"flipX": True} if mirror else {}))]}
         for _, obj, art, size, at, mirror in OTHERS]
@@ -93,6 +110,13 @@ def ball(i, name, size, _):
             "place": "Hill/Snowman/Spot%d" % i, "maxScale": size, "snowBurst": "SnowPuff"}}]}
 
 
+def place_path(set_name):
+    path = set_name + "Place"
+    if set_name in HELD_BY:
+        path = HELD_BY[set_name] + "Place/" + path
+    return "Hill/Snowman/" + path
+
+
 def piece(set_name, art, size, slot):
     w, h = size
     grip = [max(w, MIN_GRIP), max(h, MIN_GRIP)]
@@ -104,7 +128,7 @@ def piece(set_name, art, size, slot):
         sprite(art, size),
         {"type": "SortingGroup", "fields": {"sortingLayer": "Foreground"}},
         {"type": "BoxCollider2D", "fields": {"size": grip}},
-        {"type": "DragPlace", "fields": {"place": "Hill/Snowman/%sPlace" % set_name}}],
+        {"type": "DragPlace", "fields": {"place": place_path(set_name)}}],
         "children": [shadow]}
 
 
