@@ -42,11 +42,13 @@ void Snowball::OnPointerDrag(const PointerEventData& e) {
   const Vec3 c = ScreenPoint(e);
   curScreenPoint = c;
   deltaPos = lastScreenPoint - c;
+  // A full size of 1 or less (bad scene data) leaves the ball as it is: full at once.
+  const float full = std::max(maxScale, 1.0f);
   const float current = o->localScale().x;
   const float grow = (game && game->debug_mode)
                          ? std::abs(deltaPos.x)
-                         : std::abs(deltaPos.x) / (kRollPixels / (maxScale - 1));
-  const float s = std::clamp(current + grow, 1.0f, maxScale);
+                         : std::abs(deltaPos.x) * (full - 1) / kRollPixels;
+  const float s = std::clamp(current + grow, 1.0f, full);
   scale = s;
   o->SetLocalScale({s, s, 0});
   lastScreenPoint = c;
@@ -63,7 +65,7 @@ void Snowball::OnPointerDrag(const PointerEventData& e) {
     yPos = yStartPos + (scale - 1) * 0.5f;
     o->SetPosition({currentPos.x, yPos, 0});
     o->SetRotation(-50 * currentPos.x);
-    if (scale >= maxScale) scaled = true;
+    if (scale >= full) scaled = true;
     soundTimer += engine().time().deltaTime;
     if (soundTimer > 1) {
       soundTimer = 0;
