@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes assets/scenes/harvest.json, the harvest game, and assets/templates/HarvestItem.json,
-one item of the harvest: the game shell with a sky, the scrolling landscape (hills, trees,
+one item of the harvest: the game shell with a sky and its sun, the scrolling landscape (hills, trees,
 ground) with the two stop markers, the ground and side walls the items fall on, the bear in
 parts with its walk, idle and jump clips, the three buckets with their slots, the area the
 items fall from and the controller with one inactive item prototype per kind. Run it after
@@ -253,7 +253,8 @@ def scene():
         "children": [{"name": "Kinds", "children": [kind(*k) for k in KINDS]}]}
     buckets = {"name": "BucketHolder", "position": [0, BUCKET_Y], "scale": BUCKET_SCALE,
                "children": [{"name": "Buckets", "children": [bucket(i) for i in range(3)]}]}
-    return {"objects": [shell, scenery(), physics, bear(), poses, spawn, game, buckets]}
+    sun = sprite("harvest/sun.svg", [2.9, 2.9], -90, name="Sun", pos=[-3.3, 3.45])
+    return {"objects": [shell, sun, scenery(), physics, bear(), poses, spawn, game, buckets]}
 
 
 def main(argv):
