@@ -185,7 +185,7 @@ TEST_F(YachtTest, DotsMarkersAndFramingFollowTheLine) {
   t->customCamSize = 2.5f;
   EXPECT_FLOAT_EQ(t->GetCamSize(), 2.5f);
 
-  // The sun skips every other point: its markers keep their point's name and count 1, 2, ...
+  // The sun marks every third point only: its markers keep their point's name and count 1, 2, ...
   Tracer* sun = nullptr;
   for (const Ref<Tracer>& ref : game->Lines)
     if (ref->gameObject()->parent()->name() == "Sun") sun = ref.get();
@@ -196,7 +196,7 @@ TEST_F(YachtTest, DotsMarkersAndFramingFollowTheLine) {
   ASSERT_EQ(sun->pointDots.size(), 4u);
   for (size_t k = 0; k < 4; ++k) {
     SceneObject* m = sun->pointDots[k].get();
-    EXPECT_EQ(m->name(), "point[" + std::to_string(2 * k) + "]");
+    EXPECT_EQ(m->name(), "point[" + std::to_string(3 * k) + "]");
     EXPECT_EQ(m->GetComponentInChildren<Text>(true)->text, std::to_string(k + 1));
   }
 }

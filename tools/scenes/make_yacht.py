@@ -11,6 +11,7 @@ writes.
 
     python3 tools/scenes/make_yacht.py [--out ASSET_DIR]   # default: the repository's assets
 """
+import math
 import os
 import sys
 
@@ -21,6 +22,10 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 
 CANVAS_SCALE = 0.01
 LINE_WIDTH = 16
+# Under each line, the whole picture shows faintly from the start (Ink as a shade), so the
+# child sees what is being drawn and the camera's flights show where they go.
+GUIDE_WIDTH = 10
+GUIDE_COLOUR = [0.169, 0.141, 0.251, 0.2]
 # The lines in tracing order: name, colour, control points, whether the overview is skipped
 # after it, a fixed camera half-height (0: framed from the points), closed, marker-less points.
 CORNER_HELPER = 12  # canvas units from a sharp corner to its helper points
@@ -48,10 +53,9 @@ LINES = [
     ("Jib", "#FF80B5", corner_points((-25, 320), (-320, -30), (-25, -30)), False, 0, False,
      [1, 2, 4]),
     ("Flag", "#5CC44A", [(10, 370), (120, 340), (10, 305)], False, 1.6, False, []),
-    ("Sun", "#FF9330", [(420 + 60 * c, 150 + 60 * s) for c, s in
-                        [(1, 0), (0.707, 0.707), (0, 1), (-0.707, 0.707), (-1, 0),
-                         (-0.707, -0.707), (0, -1), (0.707, -0.707)]],
-     False, 1.8, True, [1, 3, 5, 7]),
+    ("Sun", "#FF9330", [(round(420 + 60 * math.cos(a * math.pi / 6), 1),
+                         round(150 + 60 * math.sin(a * math.pi / 6), 1)) for a in range(12)],
+     False, 1.8, True, [1, 2, 4, 5, 7, 8, 10, 11]),
     ("Waves", "#2F6BD8", [(-480, -330), (-360, -305), (-240, -345), (-120, -305), (0, -345),
                           (120, -305), (240, -345), (360, -305), (480, -330)],
      False, 0, False, [1, 3, 5, 7]),
@@ -100,9 +104,13 @@ def line(index, name, colour, points, skip_preview, cam, closed, skip_points):
                "color": colour, "endFraction": 0}
     if closed:
         ui_line["closed"] = True
-    return {"name": name, "children": [{"name": "Line", "components": [
-        rect(size=(10, 10)), {"type": "UiLine", "fields": ui_line},
-        {"type": "Tracer", "fields": tracer}]}]}
+    guide = dict(ui_line, width=GUIDE_WIDTH, color=GUIDE_COLOUR, endFraction=1)
+    return {"name": name, "children": [
+        {"name": "Guide", "components": [
+            rect(size=(10, 10)), {"type": "UiLine", "fields": guide}]},
+        {"name": "Line", "components": [
+            rect(size=(10, 10)), {"type": "UiLine", "fields": ui_line},
+            {"type": "Tracer", "fields": tracer}]}]}
 
 
 def scene():
