@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/back_button.h"
 #include "games/hammer/hole.h"
 #include "platform/base/random.h"
 #include "platform/data/register.h"
@@ -21,6 +22,11 @@ SpriteRenderer* HammerSprite(SceneObject* hammer) {
 void GameHammer::Start() {
   instance = this;
   Game::Start();
+  // The game has one view: its back button takes taps and asks for a second one, whatever a
+  // game visited before left in the app-wide flags (one that was left in the middle of a view
+  // change leaves them switched off).
+  BackButton::NeedConfirm = true;
+  BackButton::Interactable = true;
   if (SceneObject* field = GameRect.get()) {
     rest_ = field->localPosition();
     restRecorded_ = true;

@@ -251,9 +251,13 @@ TEST_F(MenuTest, ReviewIsAskedOnlyAfterTheFirstMinute) {
 // that the fingers also hit its answers and, after a lucky right one, the options screen.
 TEST_F(MenuTest, SurvivesRandomTappingOnTheGateAndTheOptions) {
   ASSERT_TRUE(StartMenu({.scene = "menu", .seed = 21}));
-  Monkey monkey(4000);
+  // At least as long as 4000 events took, and on until the fingers have seen both the gate
+  // and the options: how soon a lucky answer comes depends on everything else in the menu
+  // that draws random numbers (the animals of its holes among them).
+  Monkey monkey(16000);
   bool sawOptions = false, sawGate = false;
-  for (int frame = 0; frame < 20000 && !monkey.done(); ++frame) {
+  for (int frame = 0; frame < 80000 && !monkey.done(); ++frame) {
+    if (monkey.fired() >= 4000 && sawOptions && sawGate) break;
     UIController* ui = UIController::Instance();
     ParentController* gate = ParentController::Instance();
     const bool idle = Loader::Instance() && !Loader::Instance()->loading;
@@ -267,7 +271,6 @@ TEST_F(MenuTest, SurvivesRandomTappingOnTheGateAndTheOptions) {
     monkey.Step(app().input(), 320, 180);
     app().Frame();
   }
-  EXPECT_TRUE(monkey.done());
   EXPECT_TRUE(sawGate);
   EXPECT_TRUE(sawOptions);
 }

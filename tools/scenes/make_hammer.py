@@ -25,14 +25,23 @@ LOOKS = [("Mole", "#A86A3D"), ("Bunny", "#FFFFFF"), ("Pig", "#FF80B5"), ("Chick"
 EYE_COLOURS = ["#FFFFFF", "#FFF3D6", "#E2E0EA", "#FFE9A8"]
 CLIPS = ["hammer_1", "hammer_2", "pop", "clamps", "complete_game"]
 OUCHES = ["ouch_1", "ouch_2", "ouch_3"]
-LOOK_Y = 0.45      # the look's centre above the opening's centre line when up
-EYE_X, EYE_Y = 0.22, 0.21  # the eyes on a look, from its centre
+# A look's parts: ears or tuft (name, size, height on the body), the paws' x on the rim, wings.
+LOOK_PARTS = {
+    "Mole": (None, 0.315, False),
+    "Bunny": (("Ears", (0.9, 0.65), 0.95), 0.3, False),
+    "Pig": (("Ears", (1.1, 0.4), 1.13), 0.32, False),
+    "Chick": (("Tuft", (0.5, 0.27), 1.3), None, True),
+    "Mouse": (("Ears", (1.4, 0.62), 0.96), 0.305, False),
+}
+BODY_Y = -0.35     # the body's bottom centre below the opening's centre line
+EYE_X, EYE_Y = 0.22, 1.01  # the eyes on the body, from its bottom centre
 EYE_SCALE = 1.35
 
-# The menu's decoration holes: along the bottom edge, fixed on screen under the scrolling row.
+# The menu's decoration holes: along the bottom edge, fixed on screen under the scrolling row,
+# where the skirt of lawn that hides a sunk animal covers none of the backdrop's flowers.
 MENU_HOLE_Y = -4.2
 MENU_HOLE_SCALE = 0.8
-MENU_HOLE_X = [-5.6, -2.1, 2.1, 5.6]
+MENU_HOLE_X = [-4.4, -1.97, 2.4, 4.6]  # between the flowers of the menu backdrop
 # The menu backdrop's near hill: its gradient runs from art y 930 to 1080 of a 1080-high
 # picture that the menu fits to the view's 10 world units.
 MENU_HILL = ((930, "#6CCB4E"), (1080, "#52B944"))
@@ -41,6 +50,11 @@ MENU_HILL = ((930, "#6CCB4E"), (1080, "#52B944"))
 LAWN_WIDTH = 26
 LAWN_BOTTOM = -6.2
 LAWN_PX = 100
+# A band is drawn a little wider than its art: art stretched to another aspect is rasterised at
+# exactly its drawn size, so the band is copied texel for texel while the field shakes (at its
+# own aspect the raster of a band this wide comes out a few pixels off its drawn width and has
+# to be resampled every frame it moves). The art is drawn narrower by the same factor.
+LAWN_STRETCH = 1.05
 # Flowers and tufts on each band: world x, and depth below its top edge.
 LAWN_FLOWERS = [[(-7.9, 0.9), (7.6, 1.5)], [(-7.4, 1.4), (8.1, 0.8)], [(-8.2, 1.0), (7.5, 1.2)]]
 LAWN_TUFTS = [[(-6.3, 1.8), (6.6, 0.9)], [(-8.4, 2.0), (6.9, 2.1)], [(-6.5, 1.7), (6.4, 0.7)]]
@@ -58,25 +72,68 @@ def sprite(path, size, order, color=None, layer=None):
     return {"type": "SpriteRenderer", "fields": f}
 
 
-def eye(name, x, base):
-    """One eye from the shared template, its drawing orders moved up to the hole's row."""
-    e = {"template": "CharacterEye", "name": name, "position": [x, EYE_Y], "scale": EYE_SCALE}
-    if base:
-        e["overrides"] = [
-            {"type": "SpriteRenderer", "fields": {"sortingOrder": base + 11}},
-            {"type": "SpriteMask", "fields": {"backSortingOrder": base + 10,
-                                              "frontSortingOrder": base + 13}},
-            {"path": "Pupil", "type": "SpriteRenderer", "fields": {"sortingOrder": base + 12}},
-            {"path": "Lid", "type": "SpriteRenderer", "fields": {"sortingOrder": base + 13}}]
-    return e
+def key(t, v, ease=None):
+    k = {"time": t, "value": v}
+    if ease:
+        k["ease"] = ease
+    return k
+
+
+def track(path, prop, keys):
+    return {"path": path, "property": prop, "keys": keys}
+
+
+def part(name, art, size, pivot, pos, order, scale=None, children=None):
+    f = {"sprite": "hammer/%s.svg" % art, "size": list(size), "sortingOrder": order,
+         "pivot": list(pivot)}
+    o = {"name": name, "position": list(pos), "components": [{"type": "SpriteRenderer", "fields": f}]}
+    if scale:
+        o["scale"] = list(scale)
+    if children:
+        o["children"] = children
+    return o
+
+
+def sway(path, degrees):
+    return track(path, "Rotation", [key(0, 0), key(0.4, degrees, "InOutSine"), key(0.8, 0, "InOutSine"),
+                                    key(1.2, -degrees, "InOutSine"), key(1.6, 0, "InOutSine")])
 
 
 def look(name, colour, index, base):
-    return {"name": name, "active": index == 0, "position": [0, LOOK_Y], "components": [
-        sprite("hammer/%s.svg" % name.lower(), (1.5, 1.6), base + 5),
+    """One look of the animal, a character in parts (its root carries the sorting group, the
+    animator and the eyes' SmartEyes): the body with the face, stood on its bottom centre inside
+    the hole; ears (or a tuft) behind it; paws on the rim in front, or wings at its sides."""
+    art = name.lower()
+    ears, paw_x, wings = LOOK_PARTS[name]
+    body_children = [{"template": "CharacterEye", "name": n, "position": [x, EYE_Y], "scale": EYE_SCALE}
+                     for n, x in (("EyeLeft", -EYE_X), ("EyeRight", EYE_X))]
+    # The body bobs (kept upright: a turned body and its eyes would be redrawn turned every
+    # frame, which costs far more than a move); the small parts sway.
+    tracks = [track("Body", "PositionY", [key(0, BODY_Y), key(0.8, BODY_Y + 0.04, "InOutSine"),
+                                          key(1.6, BODY_Y, "InOutSine")])]
+    if ears:
+        role, size, y = ears
+        body_children.insert(0, part(role, "%s_%s" % (art, role.lower()), size, (0.5, 0), (0, y), 5))
+        tracks.append(sway("Body/" + role, -6))
+    if wings:
+        for side, sx in (("WingLeft", 1), ("WingRight", -1)):
+            body_children.append(part(side, "chick_wing", (0.2, 0.3), (0.85, 0.517),
+                                      (-0.51 * sx, 0.495), 14, scale=(sx, 1)))
+            tracks.append(sway("Body/" + side, 10))
+    children = [part("Body", art + "_body", (1.5, 1.6), (0.5, 0), (0, BODY_Y), 10,
+                     children=body_children)]
+    if paw_x:
+        children += [part(side, art + "_paw", (0.32, 0.22), (0.5, 0.091), (paw_x * sx, 0), 14)
+                     for side, sx in (("PawLeft", -1), ("PawRight", 1))]
+    idle = {"name": "Idle", "loop": True, "length": 1.6, "tracks": tracks}
+    return {"name": name, "active": index == 0, "components": [
+        {"type": "SortingGroup", "fields": {"sortingOrder": base + 5}},
+        {"type": "Animator", "fields": {
+            "parameters": [{"name": "Idle", "type": "Trigger"}], "states": [idle],
+            "defaultState": "Idle", "transitions": [{"from": "*", "to": "Idle", "trigger": "Idle"}]}},
         {"type": "SmartEyes", "fields": {"eyeRadius": 0.045, "pupilSpeed": 6, "recolor": True,
                                          "eyesColor": "#FFFFFF", "lidsColor": colour}}],
-        "children": [eye("EyeLeft", -EYE_X, base), eye("EyeRight", EYE_X, base)]}
+        "children": children}
 
 
 def splash(base):
@@ -92,8 +149,8 @@ def stars(base):
     return {"name": "Stars", "position": [0, 1.0], "components": [{"type": "ParticleSystem", "fields": {
         "sortingOrder": base + 30, "duration": 1, "looping": False, "playOnAwake": False,
         "rateOverTime": 0, "startLifetime": [1.4, 2.0], "startSpeed": [0.4, 1.0],
-        "startSize": [0.22, 0.34], "startRotation": [0, 360], "angularVelocity": [-240, 240],
-        "startColors": ["#FFD23F", "#FFFFFF", "#FF9330"], "gravityModifier": -0.02, "drag": 1.0,
+        "startSize": [0.3, 0.46], "startRotation": [0, 360], "angularVelocity": [-240, 240],
+        "startColors": ["#FFD23F", "#FF9330", "#FFD23F"], "gravityModifier": -0.02, "drag": 1.0,
         "simulationSpace": "Local", "maxParticles": 40,
         "shape": {"type": "Circle", "radius": 0.35},
         "colorOverLifetime": {"start": "#FFFFFF", "end": "#FFFFFF00"}, "look": "Star"}}]}
@@ -101,8 +158,8 @@ def stars(base):
 
 def hole(name, base, front, path=""):
     """A hole with its animal in every look. Drawing orders from `base`: the back 0, the
-    animal 5, its eyes 10-13, the row's lawn 15 (in the game), the front of the mound 20, the
-    earth 25, the stars 30. `path` leads to the hole from the root of its file."""
+    animal 5 (its parts and eyes sort inside its group), the row's lawn 15 (in the game), the
+    front of the mound 20, the earth 25, the stars 30. `path` leads to the hole from the root of its file."""
     return {"name": name, "components": [
         {"type": "Hole", "fields": {"Animal": path + "Animal", "ps_vertigo": path + "Stars",
                                     "ps_splash": path + "Splash"}}],
@@ -162,12 +219,13 @@ def lawns():
 def lawn_svg(row):
     y, xs = ROWS[row]
     h = y - lawn_bottom(row)
-    w_px, h_px = int(LAWN_WIDTH * LAWN_PX), int(round(h * LAWN_PX))
+    across = LAWN_PX / LAWN_STRETCH  # art units per world unit across
+    w_px, h_px = int(round(LAWN_WIDTH * across)), int(round(h * LAWN_PX))
     top = 6  # art units of room above the edge for its shade line
-    rx, ry = 0.85 * LAWN_PX, 0.3 * LAWN_PX
+    rx, ry = 0.85 * across, 0.3 * LAWN_PX
 
     def px(x):
-        return (x + LAWN_WIDTH / 2) * LAWN_PX
+        return (x + LAWN_WIDTH / 2) * across
 
     edge = ["M0 %d" % top]
     segments = []
@@ -204,7 +262,7 @@ def lawn_svg(row):
 
 def hammer():
     return {"name": "Hammer", "position": [0, -8], "children": [
-        {"name": "Head", "position": [1.575, 1.55], "rotation": -45, "children": [
+        {"name": "Head", "position": [1.575, 1.45], "rotation": -45, "children": [
             {"name": "Sprite", "position": [-0.95, 0], "components": [
                 sprite("hammer/hammer.svg", (2.1, 0.9), 0, color=[1, 1, 1, 0],
                        layer="Foreground")]}]}]}
@@ -228,7 +286,8 @@ def canvas():
 
 
 def scene():
-    for name in ["hole_back", "hole_front", "hammer", "badge", "meadow"] + [n.lower() for n, _ in LOOKS]:
+    looks = [n.lower() + "_body" for n, _ in LOOKS]
+    for name in ["hole_back", "hole_front", "hammer", "badge", "meadow"] + looks:
         if not os.path.exists(os.path.join(ROOT, "assets", "art", "hammer", name + ".svg")):
             raise SystemExit("make_hammer: missing art hammer/%s.svg" % name)
     shell = {"template": "GameShell", "overrides": [

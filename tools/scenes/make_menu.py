@@ -10,6 +10,7 @@ slots by hand. Run it after changing the layout here, then commit all.
 import os
 import sys
 
+import make_hammer
 import scene_json
 from scene_parts import INK, image, rect, stretch, text
 
@@ -155,7 +156,9 @@ def options_screen(present):
         "sprite": "ui/panel.svg", "type": "Sliced", "sliceBorder": 72}}],
              "children": [
                  {"name": "Title", "components": [rect(pos=(0, 310), size=(900, 110))]
-                  + text("Settings", 76, "settings_title")},
+                  + text("Settings", 76, "settings_title")
+                  # The title's letters ride a gentle wave.
+                  + [{"type": "TextProAnimate", "fields": {"CurveScale": 7}}]},
                  {"name": "Speaker", "components": [rect(pos=(-340, 120), size=(110, 110)),
                                                     image("ui/speaker.svg", raycast=False)]},
                  slider,
@@ -240,6 +243,9 @@ def scene():
             # Presses anywhere on the backdrop drag the row.
             {"type": "BoxCollider2D", "fields": {"size": [40, 12]}},
             {"type": "RowDrag", "fields": {"scrollRect": "Canvas/Row"}}]},
+        # Animals peek out of holes along the bottom edge by themselves; the holes take no
+        # presses, so a press there drags the row like any on the backdrop.
+        make_hammer.menu_holes(),
         {"name": "GameButtons", "position": [0, ROW_Y], "components": [
             {"type": "SortingGroup", "enabled": False, "fields": {"sortingOrder": 10}}],
          "children": items},
