@@ -1,6 +1,7 @@
 // The menu while the row scrolls: a finger drags it back and forth over the background, so
-// every button follows its slot each frame. Update (everything but drawing) and drawing into
-// a 1920x1080 software surface.
+// every button follows its slot each frame, while the animals of the decoration holes along the
+// bottom edge come and go. Update (everything but drawing) and drawing into a 1920x1080
+// software surface.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
