@@ -21,8 +21,8 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 ART = "runner/"
 CAMERA_SIZE = 6.5     # half the view's height: a 30-unit piece still covers a 21:9 view
 GROUND = -4.0         # the road's top
-FAR_Y = -1.3          # the far hills' middle
-NEAR_Y = -2.7         # the near bushes' middle
+FAR_Y = -1.7          # the far hills' middle
+NEAR_Y = -3.0         # the near bushes' middle
 CHUNK = 30
 SPEED = 11            # world units per second: the bar fills in about 150 s at 60 frames a second
 LIVES = 3
@@ -260,8 +260,8 @@ def scene():
     objects = [
         shell,
         {"name": "Sun", "components": [sprite("sun", (2.6, 2.6), -90)]},
-        layer("Far", FAR_Y, "hills_far", (32, 5), -80),
-        layer("Near", NEAR_Y, "bushes_near", (32, 2.4), -70),
+        layer("Far", FAR_Y, "hills_far", (32, 4), -80),
+        layer("Near", NEAR_Y, "bushes_near", (32, 2), -70),
         road(),
         *pools(),
         {"name": "Finish", "active": False, "children": [
