@@ -1,6 +1,8 @@
 // How the autoplay bot plays the runner game: it dresses the monster up with a few taps on the
-// arrows and the dice, starts the run, and taps the jump button when an obstacle comes near.
-// It never jumps for food, so the food on the road is caught.
+// arrows and the dice, starts the run, and taps the jump button when an obstacle comes near,
+// now and then too late, as a child would, but never with the last life. It never jumps for
+// food, so the food on the road is caught.
+#include <cmath>
 #include <vector>
 
 #include "framework/bot.h"
@@ -38,6 +40,13 @@ class RunnerBot : public BotStrategy {
       for (const auto& obstacle : holder->children()) {
         const float dx = obstacle->position().x - x;
         if (dx > 1.6f && dx < ahead) {
+          // A piece only ever moves ahead, so its place names this pass of it.
+          const long pass = std::lround(chunk->localPosition().x);
+          if (pass != decided_) {
+            decided_ = pass;
+            miss_ = game->lifes > 1 && Random::Range(0, 8) == 0;
+          }
+          if (miss_) continue;
           bot.Tap(Bot::RectCentre(*button));
           return;
         }
@@ -75,6 +84,8 @@ class RunnerBot : public BotStrategy {
   }
 
   int taps_ = -1;  // dress-up taps still to make (-1: not chosen yet)
+  long decided_ = -1;  // the pass of a road piece whose obstacle has been decided on
+  bool miss_ = false;  // that obstacle is met without a jump
 };
 
 const bool registered =

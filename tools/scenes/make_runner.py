@@ -172,7 +172,8 @@ def monster():
         {"type": "RigidBody2D", "fields": {"bodyType": "Kinematic", "gravityScale": 0}},
         {"type": "BoxCollider2D", "fields": {"isTrigger": True, "size": [1.7, 2.3],
                                              "offset": [0, -0.4]}}],
-        "children": [{"name": "Monster", "children": groups + feet}]}
+        "children": [{"name": "Monster", "components": [
+            {"type": "SortingGroup", "fields": {"sortingOrder": 10}}], "children": groups + feet}]}
     return {"name": "Player", "position": [0, GROUND], "children": [
         {"name": "Stage", "scale": DRESS_SCALE, "children": [runner]}]}
 
