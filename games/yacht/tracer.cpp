@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "app/helper.h"
 #include "app/pooler.h"
 #include "app/sound_controller.h"
 #include "framework/game.h"
+#include "platform/base/log.h"
 #include "platform/data/register.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
@@ -122,26 +124,32 @@ void Tracer::CreatePathLine() {
   touchArea = h / 2.5f;
   const float length = spline.Length();
   const int n = static_cast<int>(length / (h * 0.25f)) / 25;
-  for (int i = 0; i < n; ++i) {
-    const float f = static_cast<float>(i) / static_cast<float>(n);
-    SceneObject* d = pooler->Pool("dots", gameObject());
-    if (!d) continue;
-    if (RectTransform* rt = d->GetComponent<RectTransform>()) rt->anchoredPosition = spline.PointAt(f);
-    SetScale(d, 0);
-    const Vec2 t = spline.TangentAt(f);
-    d->SetLocalRotation(std::atan2(t.y, t.x) * kRad2Deg - 60);
-    pathDots.emplace_back(d);
-  }
-  const auto& pts = l->points;
-  for (int k = 0; k < static_cast<int>(pts.size()); ++k) {
-    if (std::find(skip_points.begin(), skip_points.end(), k) != skip_points.end()) continue;
-    SceneObject* p = pooler->Pool("points", gameObject());
-    if (!p) continue;
-    p->SetName("point[" + std::to_string(k) + "]");
-    if (RectTransform* rt = p->GetComponent<RectTransform>())
-      rt->anchoredPosition = pts[static_cast<size_t>(k)];
-    SetScale(p, 0);
-    pointDots.emplace_back(p);
+  // A scene without the pools logs why and traces without dots or markers.
+  try {
+    for (int i = 0; i < n; ++i) {
+      const float f = static_cast<float>(i) / static_cast<float>(n);
+      SceneObject* d = pooler->Pool("dots", gameObject());
+      if (!d) continue;
+      if (RectTransform* rt = d->GetComponent<RectTransform>())
+        rt->anchoredPosition = spline.PointAt(f);
+      SetScale(d, 0);
+      const Vec2 t = spline.TangentAt(f);
+      d->SetLocalRotation(std::atan2(t.y, t.x) * kRad2Deg - 60);
+      pathDots.emplace_back(d);
+    }
+    const auto& pts = l->points;
+    for (int k = 0; k < static_cast<int>(pts.size()); ++k) {
+      if (std::find(skip_points.begin(), skip_points.end(), k) != skip_points.end()) continue;
+      SceneObject* p = pooler->Pool("points", gameObject());
+      if (!p) continue;
+      p->SetName("point[" + std::to_string(k) + "]");
+      if (RectTransform* rt = p->GetComponent<RectTransform>())
+        rt->anchoredPosition = pts[static_cast<size_t>(k)];
+      SetScale(p, 0);
+      pointDots.emplace_back(p);
+    }
+  } catch (const std::runtime_error& e) {
+    LogError(std::string("[tracer] ") + e.what());
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/render/particles.h"
 #include "platform/ui/text.h"
 #include "tests/game_fixture.h"
+#include "tests/log_capture.h"
 
 namespace pr {
 namespace {
@@ -242,6 +243,16 @@ TEST_F(YachtTest, TheOverviewIsSkippedWhereBoundAndNeverAfterTheLastLine) {
   EXPECT_NEAR(Camera::Main()->gameObject()->position().x, 0, 1e-3f);
   const Vec3 burst = game->emitParticle->gameObject()->localScale();
   EXPECT_NEAR(burst.x, GameYacht::kOverviewSize / 3, 1e-3f);
+}
+
+TEST_F(YachtTest, WithoutItsPoolsALineIsStillTraced) {
+  test::LogCapture log;
+  Pooler::Instance()->PoolObjects.clear();
+  ASSERT_TRUE(RunUntilTraceable(0));
+  EXPECT_TRUE(log.Contains("No pool with name dots"));
+  EXPECT_TRUE(Line(0)->pathDots.empty());
+  Trace(Line(0), 1);
+  EXPECT_EQ(Completions(), 1);
 }
 
 TEST_F(YachtTest, PooledPiecesAreReusedFromLineToLine) {
