@@ -40,13 +40,15 @@ SETS = [
 ]
 # The parts that pop up by themselves: name, object, art, size, position, mirrored.
 OTHERS = [
-    ("eyes", "Eyes", "eyes", (0.9, 0.4), (0, 5.02), False),
+    ("eyes", "Eyes", None, None, (0, 5.02), False),   # the shared character eyes
     ("left_foot", "LeftFoot", "foot", (1.1, 0.6), (-0.72, -0.05), True),
     ("right_foot", "RightFoot", "foot", (1.1, 0.6), (0.72, -0.05), False),
     ("smile", "Smile", "smile", (0.8, 0.36), (0, 4.45), False),
 ]
 # A set whose place moves with another's: the thing to hold is in the hand as the arms wave.
 HELD_BY = {"Hold": "Arms"}
+EYE_SCALE = 1.7      # the shared eye is 0.2 x 0.24 units
+EYE_X = 0.26
 MIN_GRIP = 1.4       # a small piece still takes a finger this wide
 CLIPS = ["snow_move", "swish", "pop", "snow_impact", "clamps", "complete_game"]
 
@@ -84,6 +86,17 @@ def dance():
         "transitions": [{"from": "*", "to": "Dance", "trigger": "dance"}]}}
 
 
+def eyes(name, at):
+    """The snowman's eyes: the shared eye template, White lids, following the finger."""
+    def eye(side, x):
+        return {"template": "CharacterEye", "name": side, "position": [x, 0], "scale": EYE_SCALE}
+    return {"name": name, "position": list(at), "components": [
+        {"type": "SmartEyes", "fields": {"eyeRadius": 0.04, "pupilSpeed": 6,
+                                         "EyeState": "FollowTouch", "recolor": True,
+                                         "eyesColor": "#FFFFFF", "lidsColor": "#FFFFFF"}}],
+        "children": [eye("EyeLeft", -EYE_X), eye("EyeRight", EYE_X)]}
+
+
 def snowman():
     spots = [{"name": "Spot%d" % i, "active": False, "position": [0, y],
               "components": [sprite("spot", (size, size), -1)]}
@@ -95,9 +108,10 @@ def snowman():
         (hx, hy), (bx, by_) = place_of(held), place_of(by)
         holder["children"] = [{"name": held + "Place",
                                "position": [round(hx - bx, 3), round(hy - by_, 3)]}]
-    others = [{"name": obj, "position": list(at), "components": [
-        sprite(art, size, -1, "Foreground", **({"flipX": True} if mirror else {}))]}
-        for _, obj, art, size, at, mirror in OTHERS]
+    others = [eyes(obj, at) if art is None else
+              {"name": obj, "position": list(at), "components": [
+                  sprite(art, size, -1, "Foreground", **({"flipX": True} if mirror else {}))]}
+              for _, obj, art, size, at, mirror in OTHERS]
     return {"name": "Snowman", "components": [dance()], "children": spots + places + others}
 
 
@@ -142,7 +156,7 @@ def drag_set(name, size, arts):
 
 def scene():
     for art in ["ball", "spot", "hill", "ground", "winter_bg", "shadow", "panel"] + \
-            [a for s in SETS for a in s[3]] + [o[2] for o in OTHERS]:
+            [a for s in SETS for a in s[3]] + [o[2] for o in OTHERS if o[2]]:
         path = os.path.join(ROOT, "assets", "art", ART + art + ".svg")
         if not os.path.exists(path):
             raise SystemExit("make_snowman: missing art " + os.path.relpath(path, ROOT))
