@@ -20,24 +20,28 @@ void GameYacht::OnDestroy() {
 void GameYacht::Start() {
   instance = this;
   Game::Start();
-  Lines.clear();
-  if (SceneObject* parent = LinesParent.get()) {
-    for (size_t i = 0; i < parent->childCount(); ++i) {
-      SceneObject* holder = parent->GetChild(i);
-      if (!holder || !holder->activeSelf()) continue;
-      std::vector<Tracer*> found;
-      holder->GetComponentsInChildren(found, false);
-      for (Tracer* t : found)
-        if (t->enabled()) {
-          Lines.emplace_back(t);
-          break;
-        }
-    }
-  }
+  CollectLines();
   for (const Ref<Tracer>& line : Lines)
     if (Tracer* t = line.get()) t->gameObject()->SetActive(false);
   if (currentLineID < 0 || currentLineID >= static_cast<int>(Lines.size())) currentLineID = 0;
   Invoke("InvokedStart", 0.75f, [this] { InvokedStart(); });
+}
+
+void GameYacht::CollectLines() {
+  Lines.clear();
+  SceneObject* parent = LinesParent.get();
+  if (!parent) return;
+  for (size_t i = 0; i < parent->childCount(); ++i) {
+    SceneObject* holder = parent->GetChild(i);
+    if (!holder || !holder->activeSelf()) continue;
+    std::vector<Tracer*> found;
+    holder->GetComponentsInChildren(found, false);
+    for (Tracer* t : found)
+      if (t->enabled()) {
+        Lines.emplace_back(t);
+        break;
+      }
+  }
 }
 
 Tracer* GameYacht::CurrentLine() const {

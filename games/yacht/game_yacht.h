@@ -27,6 +27,8 @@ class GameYacht : public Game {
   void OnDestroy() override;
   void Start() override;
 
+  // Lines: the first active tracer in or under each direct child of LinesParent, in order.
+  void CollectLines();
   void InvokedStart();
   void GoToLine(int id);
   // Bound to each line's OnDrawComplete in the scene.

@@ -15,6 +15,7 @@
 #include "platform/core/scene.h"
 #include "platform/render/camera.h"
 #include "platform/render/particles.h"
+#include "platform/timing/tween.h"
 #include "platform/ui/text.h"
 #include "tests/game_fixture.h"
 #include "tests/log_capture.h"
@@ -253,6 +254,25 @@ TEST_F(YachtTest, WithoutItsPoolsALineIsStillTraced) {
   EXPECT_TRUE(Line(0)->pathDots.empty());
   Trace(Line(0), 1);
   EXPECT_EQ(Completions(), 1);
+}
+
+TEST_F(YachtTest, ALineFramedAtTheOverviewSizeWaitsHalfASecondAndInactiveLinesDoNotCount) {
+  ASSERT_TRUE(RunUntilTraceable(0));
+  Tweens::Kill(Camera::Main()->gameObject());
+  Camera::Main()->orthographicSize = GameYacht::kOverviewSize;
+  const double t0 = Now();
+  game->OnSplineDrawComplete(false);
+  ASSERT_TRUE(RunUntil([&] { return game->currentLineID == 1; }, "the next line", 2));
+  EXPECT_NEAR(Now() - t0, 0.5, 0.05);
+
+  // As at the start (every line object on), a tracer switched off is left out.
+  const size_t n = game->Lines.size();
+  for (const Ref<Tracer>& ref : game->Lines) ref->gameObject()->SetActive(true);
+  Tracer* off = Line(3);
+  off->SetEnabled(false);
+  game->CollectLines();
+  EXPECT_EQ(game->Lines.size(), n - 1);
+  for (const Ref<Tracer>& ref : game->Lines) EXPECT_NE(ref.get(), off);
 }
 
 TEST_F(YachtTest, PooledPiecesAreReusedFromLineToLine) {
