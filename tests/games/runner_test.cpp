@@ -303,6 +303,19 @@ TEST_F(RunnerTest, TheLastLifeLostWithTheFinishInSightDoesNotCelebrate) {
   EXPECT_TRUE(RestartOnScreen());
 }
 
+TEST_F(RunnerTest, JumpsAndBackDuringTheCelebrationLeaveForTheMenu) {
+  game->debug_mode = true;
+  StartRun();
+  PlayerCollider()->SetEnabled(false);
+  ASSERT_TRUE(RunUntil([this] { return Celebrating(); }, "the celebration", 20));
+  runner->Action("Jump");  // the run is over: no jump
+  EXPECT_EQ(PlayCount("jump"), 0);
+  Tap("BackButton");
+  Run(0.1);
+  Tap("BackButton");
+  ASSERT_TRUE(RunUntil([this] { return engine().activeScene()->name() == "menu"; }, "the menu", 5));
+}
+
 TEST_F(RunnerTest, FingersEverywhereAndBackDuringTheRunLeaveForTheMenu) {
   StartRun();
   for (int i = 0; i < 40; ++i) {
