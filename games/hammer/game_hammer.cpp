@@ -53,6 +53,14 @@ Routine GameHammer::StartGame() {
 
 void GameHammer::Update() {
   Game::Update();
+  // The hand leaves with the animal it showed, and is asked for again a moment later.
+  if (helpSequence.IsActive()) {
+    const Hole* shown = helpHole_.get();
+    if (!shown || !shown->active || state != State::Playing) {
+      HideHelp();
+      helpTimer = timeToHelp - kHelpRetry;
+    }
+  }
   if (state != State::Playing) return;
   timer += engine().time().deltaTime;
   if (timer >= game_time) TimeUp();
@@ -91,12 +99,14 @@ void GameHammer::ShowAnyFreeAnimal() {
   Invoke("ShowAnyFreeAnimal", Random::Range(0.5f, 2.0f), [this] { ShowAnyFreeAnimal(); });
 }
 
+
 void GameHammer::ShowCount() {
   if (Text* label = smashedCountTxt.get()) label->text = std::to_string(smashedCount);
 }
 
 void GameHammer::AnimalHit(Vec2 pos) {
   smashedCount += 1;
+  if (helpSequence.IsActive()) HideHelp();
   helpTimer = 0;
   ShowCount();
 
@@ -135,6 +145,27 @@ void GameHammer::ShakeField() {
   shake_.Kill();
   if (restRecorded_) field->SetLocalPosition(rest_);
   shake_ = Tweens::ShakePosition(field, kShakeTime, kShakeStrength, 10, 90, false, true);
+}
+
+void GameHammer::ShowHelp() {
+  helpSequence.Kill();
+  SceneObject* h = hand.get();
+  Hole* up = nullptr;
+  for (const Ref<Hole>& ref : newHoles)
+    if (Hole* hole = ref.get(); hole && hole->active && hole->Animal) up = hole;
+  if (!h || !up) {
+    helpTimer = timeToHelp - kHelpRetry;
+    return;
+  }
+  helpHole_ = up;
+  h->SetPosition(up->Animal->position() + Vec3{0.1f, 0.5f, 0});
+  h->SetRotation(0);
+  h->SetLocalScale({1, 1, 1});
+  helpSequence = Tweens::Sequence()
+                     .Append(Tweens::Scale(h, 0.85f, 0.2f))
+                     .Append(Tweens::Scale(h, 1, 0.2f))
+                     .AppendInterval(0.2f)
+                     .SetLoops(-1);
 }
 
 Color GameHammer::GetRandomColor() const {

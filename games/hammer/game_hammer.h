@@ -26,6 +26,8 @@ class GameHammer : public Game {
   static constexpr float kShakeStrength = 0.2f;
   static constexpr float kCounterFlight = 1.5f;
   static constexpr float kCounterScale = 2.2f;
+  // With no animal up for the help hand, it is asked for again this much later.
+  static constexpr float kHelpRetry = 0.3f;
 
   // The running hammer game (set at set-up).
   static inline GameHammer* instance = nullptr;
@@ -59,6 +61,8 @@ class GameHammer : public Game {
   // Counts a hit and brings the hammer down at the point.
   void AnimalHit(Vec2 pos);
   Color GetRandomColor() const;
+  // The help hand taps on an animal that is up; with none up it is asked again shortly.
+  void ShowHelp() override;
 
   Vec3 gameRectRest() const { return rest_; }
 
@@ -73,6 +77,8 @@ class GameHammer : public Game {
   TweenRef shake_;
   TweenRef swing_;
   TweenRef fade_;
+  // The hole the help hand points at.
+  Ref<Hole> helpHole_;
 };
 
 }  // namespace pr

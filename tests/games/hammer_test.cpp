@@ -203,6 +203,24 @@ TEST_F(HammerTest, BackDuringTheShakeReachesTheMenu) {
   EXPECT_FALSE(log.Contains("error"));
 }
 
+TEST_F(HammerTest, TheHelpHandTapsOnAnAnimalThatIsUpAndLeavesWithIt) {
+  game->CancelInvoke("ShowAnyFreeAnimal");
+  ASSERT_TRUE(RunUntil([this] {
+    for (const Ref<Hole>& h : game->newHoles)
+      if (!h->free) return false;
+    return true;
+  }, "every hole empty", 4));
+  game->helpTimer = game->timeToHelp - 0.05f;
+  Run(0.5);
+  EXPECT_FALSE(game->helpSequence.IsActive());  // nobody to show
+  ASSERT_TRUE(Up(2));
+  ASSERT_TRUE(RunUntil([this] { return game->helpSequence.IsActive(); }, "the help hand", 0.5));
+  EXPECT_NEAR(game->hand->position().x, hole(2)->gameObject()->position().x + 0.1f, 0.05f);
+  Hit(2);
+  EXPECT_FALSE(game->helpSequence.IsActive());
+  EXPECT_LT(game->helpTimer, 0.1f);  // counting afresh
+}
+
 // A game left in the middle of a view change leaves the back button's app-wide flags off; the
 // hammer game's back button works all the same.
 TEST_F(HammerTest, BackWorksWhateverAnEarlierGameLeftInTheBackButtonsFlags) {

@@ -22,7 +22,7 @@ GAME_TIME = 30
 # The looks: name, body colour (the lids take it).
 LOOKS = [("Mole", "#A86A3D"), ("Bunny", "#FFFFFF"), ("Pig", "#FF80B5"), ("Chick", "#FFD23F"),
          ("Mouse", "#E2E0EA")]
-EYE_COLOURS = ["#FFFFFF", "#FFF3D6", "#E2E0EA", "#FFE9A8"]
+EYE_COLOURS = ["#FFFFFF", "#FFF3D6", "#E2E0EA", "#FFD2AE"]  # White, Cream, Mist, Peach
 CLIPS = ["hammer_1", "hammer_2", "pop", "clamps", "complete_game"]
 OUCHES = ["ouch_1", "ouch_2", "ouch_3"]
 # A look's parts: ears or tuft (name, size, height on the body), the paws' x on the rim, wings.
