@@ -498,6 +498,8 @@ const ClipSpec kClips[] = {
     {"balloon_pop_2", 0.05, 0.7, Trait::None},
     {"balloon_pop_3", 0.05, 0.7, Trait::None},
     {"tap", 0.02, 0.2, Trait::None},
+    {"engine_loop", 0.9, 1.1, Trait::Low},
+    {"siren", 1.9, 2.1, Trait::None},
 };
 
 std::string RecipePath(const std::string& name) {
@@ -518,14 +520,19 @@ std::pair<double, double> PitchEnds(const Summary& s) {
 TEST(SynthGameClips, EachSoundsPlausibleForItsName) {
   for (const ClipSpec& c : kClips) {
     SCOPED_TRACE(c.name);
-    Audio a = Render(LoadRecipe(RecipePath(c.name)));
+    const Recipe recipe = LoadRecipe(RecipePath(c.name));
+    Audio a = Render(recipe);
     ClipStats s = Measure(a);
     EXPECT_EQ(a.channels, 1);
     EXPECT_GE(s.seconds, c.minSeconds);
     EXPECT_LE(s.seconds, c.maxSeconds);
     EXPECT_NEAR(s.peakDb, -3, 0.05);
     EXPECT_GT(s.rmsDb, -35);  // not a near-silent blip
-    EXPECT_EQ(s.edge, 0);
+    // A loop has no fades: its end runs on into its start without a jump.
+    if (recipe.loop)
+      EXPECT_LE(SeamStep(a), MaxStep(a));
+    else
+      EXPECT_EQ(s.edge, 0);
     EXPECT_LT(s.dc, 1e-3);
 
     Summary whole = Summarise(a, 1);
