@@ -100,6 +100,10 @@ void BM_YachtFlightDraw(benchmark::State& state) {
     t->gameObject()->SetActive(true);
     t->_canTrace = false;
     t->line()->endFraction = 1;
+    // As in the game once a line is done: its faint guide is put away.
+    SceneObject* holder = t->gameObject()->parent();
+    for (size_t i = 0; i < holder->childCount(); ++i)
+      if (holder->GetChild(i) != t->gameObject()) holder->GetChild(i)->SetActive(false);
   }
   Camera* cam = Camera::Main();
   bench::TimeDraws(state, app, [&](int frame) {

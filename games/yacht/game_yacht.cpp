@@ -1,15 +1,22 @@
 #include "games/yacht/game_yacht.h"
 
 #include <cmath>
+#include <string>
 
 #include "games/yacht/tracer.h"
 #include "platform/data/register.h"
+#include "platform/render/line_graphic.h"
 #include "platform/render/camera.h"
 #include "platform/render/particles.h"
 
 namespace pr {
 
 GameYacht* GameYacht::instance = nullptr;
+
+namespace {
+// A completed line runs to its end in 0.25 s; after that its guide is hidden under it.
+constexpr float kGuideHideDelay = 0.3f;
+}  // namespace
 
 void GameYacht::Awake() { instance = this; }
 
@@ -90,6 +97,20 @@ void GameYacht::GoToLine(int id) {
 
 void GameYacht::OnSplineDrawComplete(bool skipPreview) {
   lineActive_ = false;
+  // Once the line has run to its end it covers its faint guide, which is then put away (no
+  // need to draw what cannot be seen).
+  if (Tracer* t = CurrentLine()) {
+    ObjectRef holder = t->gameObject()->parent();
+    ObjectRef own = t->gameObject();
+    Invoke("HideGuide" + std::to_string(currentLineID), kGuideHideDelay, [holder, own] {
+      SceneObject* h = holder.get();
+      if (!h) return;
+      for (size_t i = 0; i < h->childCount(); ++i) {
+        SceneObject* c = h->GetChild(i);
+        if (c && c != own.get() && c->GetComponent<UiLine>()) c->SetActive(false);
+      }
+    });
+  }
   StartRoutine(SplineComplete(skipPreview));
 }
 

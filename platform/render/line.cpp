@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/data/register.h"
 
@@ -34,6 +35,49 @@ struct Segment {
   float ax, ay, dx, dy, inv;  // start, direction, 1 / squared length (0 for a dot)
   int y0, y1;                 // rows it may touch, inclusive
 };
+
+// Where the row at height py crosses the capsule of radius rho around segment s: false when
+// it does not. The capsule is convex, so the union of the crossings of its two end discs and
+// of its band is one interval.
+bool CapsuleRow(const Segment& s, float py, float rho, float& lo, float& hi) {
+  lo = 1e30f;
+  hi = -1e30f;
+  auto disc = [&](float cx, float cy) {
+    const float dy = py - cy;
+    const float h2 = rho * rho - dy * dy;
+    if (h2 < 0) return;
+    const float h = std::sqrt(h2);
+    lo = std::min(lo, cx - h);
+    hi = std::max(hi, cx + h);
+  };
+  disc(s.ax, s.ay);
+  disc(s.ax + s.dx, s.ay + s.dy);
+  if (s.inv > 0) {
+    // Points (x, py) with 0 <= (p - a).d <= |d|^2 and |(p - a) x d| <= rho |d|: each is
+    // linear in x, so each gives an interval.
+    const float len2 = 1.0f / s.inv;
+    const float len = std::sqrt(len2);
+    float bLo = -1e30f, bHi = 1e30f;
+    auto within = [&](float k, float m, float a, float b) {
+      if (std::fabs(k) < 1e-9f) {
+        if (m < a || m > b) bHi = -1e30f;
+        return;
+      }
+      float x1 = (a - m) / k, x2 = (b - m) / k;
+      if (x1 > x2) std::swap(x1, x2);
+      bLo = std::max(bLo, x1);
+      bHi = std::min(bHi, x2);
+    };
+    const float qy = py - s.ay;
+    within(s.dx, -s.ax * s.dx + qy * s.dy, 0, len2);
+    within(s.dy, -s.ax * s.dy - qy * s.dx, -rho * len, rho * len);
+    if (bLo <= bHi) {
+      lo = std::min(lo, bLo);
+      hi = std::max(hi, bHi);
+    }
+  }
+  return lo <= hi;
+}
 
 }  // namespace
 
@@ -121,6 +165,7 @@ void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
                           (static_cast<uint32_t>(std::lround(cg)) << 8) |
                           static_cast<uint32_t>(std::lround(cb));
 
+  const uint32_t srcRB = opaque & 0xff00ffu, srcG = opaque & 0xff00u;
   std::vector<float> cov(static_cast<size_t>(target.width), 0.0f);
   std::vector<int> active;
   size_t next = 0;
@@ -138,36 +183,46 @@ void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
     int lo = target.width, hi = -1;
     for (int i : active) {
       const Segment& s = segs[static_cast<size_t>(i)];
-      // The part of the segment within R of this row, widened by R: the capsule's span.
-      float tlo = 0, thi = 1;
-      if (std::fabs(s.dy) > 1e-6f) {
-        const float t1 = (py - R - s.ay) / s.dy, t2 = (py + R - s.ay) / s.dy;
-        tlo = std::max(0.0f, std::min(t1, t2));
-        thi = std::min(1.0f, std::max(t1, t2));
-        if (tlo > thi) continue;
-      } else if (std::fabs(py - s.ay) > R) {
-        continue;
-      }
-      const float xa = s.ax + tlo * s.dx, xb = s.ax + thi * s.dx;
-      const float fx0 = std::floor(std::min(xa, xb) - R - 0.5f);
-      const float fx1 = std::ceil(std::max(xa, xb) + R - 0.5f);
-      if (fx1 < 0 || fx0 > maxX) continue;
+      // The row's span of the capsule (nothing beyond it is touched) and of its solid core
+      // (covered in full without measuring); only the rim between them is measured.
+      float outLo, outHi;
+      if (!CapsuleRow(s, py, R, outLo, outHi)) continue;
+      const float fx0 = std::ceil(outLo - 0.5f), fx1 = std::floor(outHi - 0.5f);
+      if (fx1 < 0 || fx0 > maxX || fx1 < fx0) continue;
       const int x0 = std::max(0, static_cast<int>(fx0));
       const int x1 = std::min(target.width - 1, static_cast<int>(fx1));
+      int in0 = x1 + 1, in1 = x1;  // the core's pixels [in0, in1]
+      float inLo, inHi;
+      if (solid >= 0 && CapsuleRow(s, py, r - 0.5f, inLo, inHi)) {
+        const float c0 = std::ceil(inLo - 0.5f), c1 = std::floor(inHi - 0.5f);
+        if (c1 >= c0) {
+          in0 = std::clamp(static_cast<int>(std::max(c0, -1.0f)), x0, x1 + 1);
+          in1 = std::clamp(static_cast<int>(std::min(c1, maxX + 1)), x0 - 1, x1);
+        }
+      }
       lo = std::min(lo, x0);
       hi = std::max(hi, x1);
+      for (int x = std::max(in0, x0); x <= in1; ++x) cov[static_cast<size_t>(x)] = cap;
       const float qy = py - s.ay;
-      for (int x = x0; x <= x1; ++x) {
-        float& slot = cov[static_cast<size_t>(x)];
-        if (slot >= cap) continue;  // already as covered as it gets
-        const float qx = static_cast<float>(x) + 0.5f - s.ax;
-        const float t = std::clamp((qx * s.dx + qy * s.dy) * s.inv, 0.0f, 1.0f);
-        const float ex = qx - t * s.dx, ey = qy - t * s.dy;
-        const float d2 = ex * ex + ey * ey;
-        if (d2 >= R * R) continue;
-        float c = d2 <= solid ? 1.0f : std::min(1.0f, R - std::sqrt(d2));
-        c = std::min(c, cap);
-        if (c > slot) slot = c;
+      auto rim = [&](int from, int to) {
+        for (int x = from; x <= to; ++x) {
+          float& slot = cov[static_cast<size_t>(x)];
+          if (slot >= cap) continue;  // already as covered as it gets
+          const float qx = static_cast<float>(x) + 0.5f - s.ax;
+          const float t = std::clamp((qx * s.dx + qy * s.dy) * s.inv, 0.0f, 1.0f);
+          const float ex = qx - t * s.dx, ey = qy - t * s.dy;
+          const float d2 = ex * ex + ey * ey;
+          if (d2 >= R * R) continue;
+          float c = d2 <= solid ? 1.0f : std::min(1.0f, R - std::sqrt(d2));
+          c = std::min(c, cap);
+          if (c > slot) slot = c;
+        }
+      };
+      if (in1 >= in0) {
+        rim(x0, in0 - 1);
+        rim(in1 + 1, x1);
+      } else {
+        rim(x0, x1);
       }
     }
     if (hi < lo) continue;
@@ -181,13 +236,12 @@ void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
         row[x] = opaque;
         continue;
       }
+      // Red and blue in one multiply, green in another, in 1/256ths.
+      const uint32_t k = static_cast<uint32_t>(a * 256.0f + 0.5f), j = 256 - k;
       const uint32_t d = row[x];
-      const float k = 1 - a;
-      const auto ch = [&](int shift, float src) {
-        const float dst = static_cast<float>((d >> shift) & 0xffu);
-        return static_cast<uint32_t>(src * a + dst * k + 0.5f) << shift;
-      };
-      row[x] = 0xff000000u | ch(16, cr) | ch(8, cg) | ch(0, cb);
+      const uint32_t rb = ((srcRB * k + (d & 0xff00ffu) * j) >> 8) & 0xff00ffu;
+      const uint32_t g = ((srcG * k + (d & 0xff00u) * j) >> 8) & 0xff00u;
+      row[x] = 0xff000000u | rb | g;
     }
   }
 }

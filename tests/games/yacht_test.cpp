@@ -85,17 +85,21 @@ TEST_F(YachtTest, ThePictureIsTracedLineByLineToTheCelebration) {
   ASSERT_TRUE(RunUntil([&] { return Celebrating(); }, "the celebration", 8));
   // Seen from the overview, confetti and all.
   EXPECT_NEAR(CameraSize(), GameYacht::kOverviewSize, 1e-3f);
+  // Every line drawn in full over its faint guide, which has been put away.
+  for (int i = 0; i < n; ++i) {
+    EXPECT_FLOAT_EQ(Line(i)->endFraction(), 1) << i;
+    SceneObject* guide = Line(i)->gameObject()->parent()->Find("Guide");
+    ASSERT_NE(guide, nullptr);
+    EXPECT_FALSE(guide->activeSelf()) << i;
+  }
   EXPECT_EQ(game->state, Game::State::Complete);
   // The notes rose in pitch from 1 toward 2 and never past it.
-  float prev = 0;
   int pops = 0;
   for (const VoiceStart& v : Audio::mixer().starts()) {
     if (v.clip != "pop") continue;
     ++pops;
     EXPECT_GT(v.pitch, 1.0f);
     EXPECT_LE(v.pitch, 2.0f);
-    (void)prev;
-    prev = v.pitch;
   }
   EXPECT_GT(pops, n);
 }
@@ -166,8 +170,9 @@ TEST_F(YachtTest, TheTracedFractionAndThePitchAreClamped) {
   t->UpdateRatioByDelta(t->line()->spline().Length() * 5);
   EXPECT_FLOAT_EQ(t->endFraction(), 1);
   EXPECT_EQ(Completions(), 1);
-  for (const VoiceStart& v : Audio::mixer().starts())
+  for (const VoiceStart& v : Audio::mixer().starts()) {
     if (v.clip == "pop") EXPECT_LE(v.pitch, 2.0f);
+  }
   t->UpdateRatioByDelta(-100);
   EXPECT_FLOAT_EQ(t->endFraction(), 0);
 }
