@@ -170,9 +170,13 @@ TEST_F(YachtTest, TheTracedFractionAndThePitchAreClamped) {
   t->UpdateRatioByDelta(t->line()->spline().Length() * 5);
   EXPECT_FLOAT_EQ(t->endFraction(), 1);
   EXPECT_EQ(Completions(), 1);
+  int pops = 0;
   for (const VoiceStart& v : Audio::mixer().starts()) {
-    if (v.clip == "pop") EXPECT_LE(v.pitch, 2.0f);
+    if (v.clip != "pop") continue;
+    ++pops;
+    EXPECT_FLOAT_EQ(v.pitch, 2.0f);  // fraction 1: the top note, not 6
   }
+  EXPECT_EQ(pops, 1);  // one note per step at most
   t->UpdateRatioByDelta(-100);
   EXPECT_FLOAT_EQ(t->endFraction(), 0);
 }
