@@ -16,6 +16,7 @@
 #include "shell/clip_cache.h"
 #include "shell/frame_stats.h"
 #include "shell/monkey.h"
+#include "shell/turn_hint.h"
 #include "platform/audio/audio.h"
 #include "platform/device/device.h"
 #include "platform/core/driver.h"
@@ -50,6 +51,7 @@ App::~App() {
   replayer_.reset();
   monkey_.reset();
   autoplay_.reset();
+  turnHint_.reset();
   // Objects go first, while the systems they draw and listen through still exist; then the
   // systems leave the engine, then the engine goes.
   if (engine_) engine_->DestroyAllObjects();
@@ -196,6 +198,7 @@ bool App::Init(const Options& options) {
   }
 
   if (options_.monkey > 0) monkey_ = std::make_unique<Monkey>(options_.monkey);
+  if (!options_.headless) turnHint_ = std::make_unique<TurnHint>(*engine_);
   if (!options_.frameStatsFile.empty()) {
     frameStats_ = std::make_unique<FrameStatsLog>(options_.frameStatsFile);
     if (!frameStats_->ok()) {
@@ -283,6 +286,7 @@ bool App::Frame() {
     const Clock::time_point now = Clock::now();
     stats.waitMs = std::chrono::duration<double, std::milli>(now - started).count();
     started = now;
+    if (turnHint_) turnHint_->Step(render_->width(), render_->height(), engine_->time().realTime);
     engine_->Frame(std::chrono::duration<float>(now - last_).count());
     last_ = now;
   }

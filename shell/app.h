@@ -23,6 +23,7 @@ class InputReplayer;
 class Monkey;
 class Autoplay;
 class FrameStatsLog;
+class TurnHint;
 
 class App {
  public:
@@ -79,6 +80,7 @@ class App {
   std::unique_ptr<Monkey> monkey_;
   std::unique_ptr<Autoplay> autoplay_;
   std::unique_ptr<FrameStatsLog> frameStats_;
+  std::unique_ptr<TurnHint> turnHint_;  // windows and pages only: headless runs keep their size
   int status_ = 0;
   std::vector<bool> shotTaken_;
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();

@@ -1,9 +1,10 @@
 // Renders SVG art to square PNG icons at build time, the way the game rasterises its art.
 //
-//   playroom_icon IN.svg OUT.png SIZE [PADDING]
+//   playroom_icon IN.svg OUT.png SIZE [PADDING [BACKGROUND]]
 //
-// PADDING (a fraction of SIZE, default 0) shrinks the art into the middle of a transparent
-// square, for icons whose platform masks the edges.
+// PADDING (a fraction of SIZE, default 0) shrinks the art into the middle of the square, for
+// icons whose platform masks the edges; BACKGROUND (RRGGBB) fills the square behind it, which is
+// otherwise transparent.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -16,13 +17,14 @@
 #include "platform/render/png_write.h"
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 5) {
-    std::fprintf(stderr, "usage: playroom_icon IN.svg OUT.png SIZE [PADDING]\n");
+  if (argc < 4 || argc > 6) {
+    std::fprintf(stderr, "usage: playroom_icon IN.svg OUT.png SIZE [PADDING [BACKGROUND]]\n");
     return 2;
   }
   const std::string in = argv[1], out = argv[2];
   const int size = std::atoi(argv[3]);
-  const double padding = argc == 5 ? std::atof(argv[4]) : 0.0;
+  const double padding = argc >= 5 ? std::atof(argv[4]) : 0.0;
+  const unsigned long background = argc == 6 ? 0xFF000000ul | std::strtoul(argv[5], nullptr, 16) : 0;
   if (size < 1 || size > 4096 || padding < 0 || padding >= 0.5) {
     std::fprintf(stderr, "playroom_icon: size 1..4096 and padding 0..0.5 please\n");
     return 2;
@@ -50,8 +52,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "playroom_icon: out of memory\n");
     return 1;
   }
-  SDL_FillRect(square, nullptr, 0);
-  SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
+  SDL_FillRect(square, nullptr, static_cast<Uint32>(background));
+  SDL_SetSurfaceBlendMode(argb, background ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   SDL_Rect at{(size - argb->w) / 2, (size - argb->h) / 2, argb->w, argb->h};
   SDL_BlitSurface(argb, nullptr, square, &at);
   SDL_FreeSurface(argb);
