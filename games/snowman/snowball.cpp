@@ -6,6 +6,7 @@
 #include "app/sound_controller.h"
 #include "framework/game.h"
 #include "platform/data/register.h"
+#include "platform/render/camera.h"
 #include "platform/render/particles.h"
 #include "platform/render/sprite.h"
 
@@ -15,6 +16,21 @@ void Snowball::Awake() {
   yStartPos = gameObject()->position().y;
   scale = gameObject()->localScale().x;
   if (SceneObject* spot = place.get()) spot->SetActive(false);
+}
+
+void Snowball::Update() {
+  if (dragStarted || placed) return;
+  const Camera* cam = Camera::Main();
+  SceneObject* o = gameObject();
+  if (!cam || Tweens::IsTweening(o)) return;
+  const WorldRect view = cam->visibleRect();
+  const float r = 0.5f * std::abs(o->localScale().x);
+  const float lo = view.min.x + r, hi = view.max.x - r;
+  const Vec3 p = o->position();
+  if (lo > hi || (p.x >= lo && p.x <= hi)) return;
+  o->SetPosition({std::clamp(p.x, lo, hi), p.y, p.z});
+  // A ready ball's home comes along, so a miss does not send it out of view again.
+  if (ready) UpdateStartValues();
 }
 
 void Snowball::OnDestroy() { pulse_.Kill(); }

@@ -32,6 +32,9 @@ class Snowball : public DragPlace {
   float soundTimer = 2;
 
   void Awake() override;
+  // A loose ball is kept within the view, so one left near the edge of a wide window is still
+  // in reach when the window narrows.
+  void Update() override;
   void OnDestroy() override;
 
   void OnPointerDown(const PointerEventData& e) override;

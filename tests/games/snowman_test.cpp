@@ -337,6 +337,23 @@ TEST_F(SnowmanTest, TheHelpHandShowsEachStep) {
   EXPECT_LT(Distance(hand->position(), Piece(0)->place->position()), 0.3f);
 }
 
+// A ball left beyond the view (a wide window that narrowed) comes back within reach.
+TEST_F(SnowmanTest, ABallOutOfViewComesBackWithinReach) {
+  Roll(800);
+  SceneObject* o = Ball()->gameObject();
+  const Vec3 p = o->position();
+  o->SetPosition({p.x + 30, p.y, p.z});
+  Frames(1);
+  const float halfWidth = 5.0f * kWidth / kHeight;
+  EXPECT_LE(o->position().x + 0.5f * o->localScale().x, halfWidth + 1e-3f);
+  EXPECT_GT(o->position().x, 0);
+  EXPECT_NEAR(o->position().y, p.y, 1e-4f);
+  // And it rolls on from there.
+  const float s = o->localScale().x;
+  Roll(400);
+  EXPECT_GT(o->localScale().x, s);
+}
+
 // Two fingers on the rolling ball: only the first one rolls it.
 TEST_F(SnowmanTest, ASecondFingerOnTheBallIsIgnored) {
   Snowball* ball = Ball();
