@@ -125,7 +125,10 @@ void PathFollower::Apply() {
   const Vec2 p = PointAtTime(time_);
   const Vec3 old = o->localPosition();
   o->SetLocalPosition({p.x, p.y, old.z});
-  if (orient) o->SetLocalRotation(AngleAtTime(time_) + angleOffset);
+  if (!orient) return;
+  float angle = AngleAtTime(time_) + angleOffset;
+  if (angleStep > 0) angle = std::round(angle / angleStep) * angleStep;
+  o->SetLocalRotation(angle);
 }
 
 void PathFollower::Step(float dt) {
@@ -158,6 +161,7 @@ PR_REGISTER_COMPONENT(PathFollower) {
   t.Field("curveY", &PathFollower::curveY);
   t.Field("orient", &PathFollower::orient);
   t.Field("angleOffset", &PathFollower::angleOffset);
+  t.Field("angleStep", &PathFollower::angleStep);
   t.Field("playOnStart", &PathFollower::playOnStart);
   t.Field("loop", &PathFollower::loop);
   t.Field("onEnd", &PathFollower::onEnd);

@@ -7,7 +7,8 @@
 //   run lasts until the later curve's last key.
 //
 // With `orient` the object turns to face along the path (its local +x forward, plus
-// `angleOffset`). At the end `onEnd` runs once; with `loop` the run starts over instead.
+// `angleOffset`), in steps of `angleStep` degrees when that is set: a turned sprite is drawn
+// from a raster made for its angle, so fewer angles mean fewer rasters to make. At the end `onEnd` runs once; with `loop` the run starts over instead.
 // A run pauses and resumes where it was; Restart begins again from the start, a paused run
 // included. Time is the scaled frame time, stepped in the per-frame stage.
 //
@@ -34,6 +35,7 @@ class PathFollower : public Component {
   AnimationCurve curveY;
   bool orient = true;
   float angleOffset = 0;
+  float angleStep = 0;
   bool playOnStart = false;
   bool loop = false;
   Action onEnd;

@@ -65,6 +65,9 @@ PATHS = [
     ([(-2, 6.4), (0.6, 3), (-3.2, 0.4), (0.2, -2.2), (-1.4, -6.4)], 3.2),
     ([(4.4, -6.4), (1.4, -3), (4.6, 0), (1.8, 3.2), (4.2, 6.4)], 2.9),
 ]
+# The insects turn along their paths in steps of this many degrees (each step is a new raster
+# of every turned part; 3 degrees read as a smooth turn).
+ANGLE_STEP = 3
 # The sounds this game plays by key, with the ones the shell's celebration plays.
 CLIPS = ["splash_1", "splash_2", "crack", "clamps", "complete_game"]
 
@@ -130,7 +133,7 @@ def insect(name, colour):
 def path(i, points, speed):
     return {"name": "Path%d" % i, "position": list(points[0]), "components": [
         {"type": "PathFollower", "fields": {
-            "points": [list(p) for p in points], "speed": speed,
+            "points": [list(p) for p in points], "speed": speed, "angleStep": ANGLE_STEP,
             "onEnd": {"target": "Game", "type": "GameBugs", "op": "OnBugSaved"}}}]}
 
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,23 @@ TEST_F(PathFollowerTest, TheWorldPointAheadIsWhereTheNextFrameTakesIt) {
   f->Pause();
   const Vec3 still = f->WorldPointAhead(1);
   EXPECT_NEAR(still.x, now.x, 1e-4f);  // a paused rider is where it stands
+}
+
+TEST_F(PathFollowerTest, FacingTurnsInItsStepsAlongABend) {
+  PathFollower* f = Straight();
+  f->SetPoints({{0, 0}, {3, 0}, {3, 3}});
+  f->angleStep = 5;
+  f->Restart();
+  std::vector<float> angles;
+  for (int i = 0; i < 100; ++i) {
+    run.RunFrames(1);
+    const float a = f->gameObject()->localRotation();
+    EXPECT_NEAR(a / 5, std::round(a / 5), 1e-4f) << a;
+    if (angles.empty() || angles.back() != a) angles.push_back(a);
+  }
+  EXPECT_GE(angles.size(), 10u);  // turned through the bend, step by step
+  EXPECT_NEAR(angles.front(), 0, 1e-4f);
+  EXPECT_GT(angles.back(), 60);  // heading up the second leg
 }
 
 TEST_F(PathFollowerTest, PathsWithoutLengthOrSpeedDoNotFail) {
