@@ -249,55 +249,98 @@ void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
 }  // namespace line_detail
 
 namespace {
-
 constexpr float kMinStepPixels = 6;
 constexpr float kMaxStepPixels = 32;
+}  // namespace
 
-// Triangles for renderers without a CPU target: a quad per segment and a disc per joint,
-// each with a one-pixel rim fading out, for soft edges.
-void StrokeTriangles(RenderContext& ctx, std::span<const Vec2> pts, const LineStroke& stroke) {
+// Triangles for renderers without a CPU target: one strip along the line (its sides offset
+// along the joints' mean normals), half discs for the ends and a one-pixel rim fading out on
+// every edge. Nothing overlaps on gentle curves, so translucent lines blend once.
+void line_detail::StrokeTriangles(RenderContext& ctx, std::span<const Vec2> input,
+                                  const LineStroke& stroke) {
   const float r = std::max(stroke.widthPixels * 0.5f, 0.25f);
+  constexpr float kRim = 1;
   const Color c = stroke.color;
   Color clear = c;
   clear.a = 0;
+  std::vector<Vec2> pts;
+  pts.reserve(input.size());
+  for (const Vec2& p : input) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    if (pts.empty() || (p - pts.back()).Length() > 0.05f) pts.push_back(p);
+  }
+  if (pts.empty()) return;
   std::vector<Vertex> v;
   std::vector<int> idx;
-  auto quad = [&](Vec2 a, Vec2 b, Vec2 c2, Vec2 d, Color ca, Color cb) {
-    const int base = static_cast<int>(v.size());
-    v.push_back({a, ca, {}});
-    v.push_back({b, ca, {}});
-    v.push_back({c2, cb, {}});
-    v.push_back({d, cb, {}});
-    for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
+  auto vert = [&](Vec2 p, Color col) {
+    v.push_back({p, col, {}});
+    return static_cast<int>(v.size()) - 1;
   };
-  constexpr int kFan = 12;
-  for (size_t i = 0; i < pts.size(); ++i) {
-    const Vec2 p = pts[i];
-    const int centre = static_cast<int>(v.size());
-    v.push_back({p, c, {}});
-    for (int k = 0; k < kFan; ++k) {
-      const float a0 = 6.2831853f * static_cast<float>(k) / kFan;
-      const float a1 = 6.2831853f * static_cast<float>(k + 1) / kFan;
-      const Vec2 d0{std::cos(a0), std::sin(a0)}, d1{std::cos(a1), std::sin(a1)};
-      const int base = static_cast<int>(v.size());
-      v.push_back({p + d0 * r, c, {}});
-      v.push_back({p + d1 * r, c, {}});
-      for (int q : {centre, base, base + 1}) idx.push_back(q);
-      quad(p + d0 * r, p + d1 * r, p + d1 * (r + 1), p + d0 * (r + 1), c, clear);
+  auto quad = [&](int a, int b, int c2, int d) {
+    for (int k : {a, b, c2, a, c2, d}) idx.push_back(k);
+  };
+  // A fan of the disc round `p` from angle a0 to a1, with its rim.
+  auto fan = [&](Vec2 p, float a0, float a1) {
+    constexpr int kSteps = 10;
+    const int centre = vert(p, c);
+    int prevIn = -1, prevOut = -1;
+    for (int k = 0; k <= kSteps; ++k) {
+      const float a = a0 + (a1 - a0) * static_cast<float>(k) / kSteps;
+      const Vec2 d{std::cos(a), std::sin(a)};
+      const int in = vert(p + d * r, c), out = vert(p + d * (r + kRim), clear);
+      if (k > 0) {
+        for (int q : {centre, prevIn, in}) idx.push_back(q);
+        quad(prevIn, in, out, prevOut);
+      }
+      prevIn = in;
+      prevOut = out;
     }
-    if (i == 0) continue;
-    const Vec2 a = pts[i - 1], dir = p - a;
-    const float len = dir.Length();
-    if (len < 1e-4f) continue;
-    const Vec2 n{-dir.y / len, dir.x / len};
-    quad(a + n * r, p + n * r, p - n * r, a - n * r, c, c);
-    quad(a + n * r, p + n * r, p + n * (r + 1), a + n * (r + 1), c, clear);
-    quad(a - n * r, p - n * r, p - n * (r + 1), a - n * (r + 1), c, clear);
+  };
+  if (pts.size() == 1) {
+    fan(pts[0], 0, 6.2831853f);
+    ctx.DrawTriangles(nullptr, v, idx, Space::Screen);
+    return;
   }
+  const size_t n = pts.size();
+  std::vector<Vec2> normals(n - 1);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const Vec2 d = pts[i + 1] - pts[i];
+    const float len = d.Length();
+    normals[i] = {-d.y / len, d.x / len};
+  }
+  int prev[4] = {-1, -1, -1, -1};  // outer left, left, right, outer right
+  for (size_t j = 0; j < n; ++j) {
+    Vec2 m;
+    float scale = 1;
+    if (j == 0) {
+      m = normals[0];
+    } else if (j == n - 1) {
+      m = normals[n - 2];
+    } else {
+      m = normals[j - 1] + normals[j];
+      const float len = m.Length();
+      m = len > 1e-4f ? m / len : normals[j];
+      const float cosHalf = m.x * normals[j].x + m.y * normals[j].y;
+      scale = std::min(2.0f, 1.0f / std::max(cosHalf, 0.5f));  // a mitre, limited
+    }
+    const Vec2 p = pts[j];
+    const int cur[4] = {vert(p + m * ((r + kRim) * scale), clear), vert(p + m * (r * scale), c),
+                        vert(p - m * (r * scale), c), vert(p - m * ((r + kRim) * scale), clear)};
+    if (j > 0) {
+      quad(prev[1], cur[1], cur[2], prev[2]);
+      quad(prev[0], cur[0], cur[1], prev[1]);
+      quad(prev[2], cur[2], cur[3], prev[3]);
+    }
+    for (int k = 0; k < 4; ++k) prev[k] = cur[k];
+  }
+  // Round ends: the half disc behind the start and ahead of the end.
+  const Vec2 n0 = normals[0], n1 = normals[n - 2];
+  const float start = std::atan2(n0.y, n0.x);
+  fan(pts[0], start, start + 3.14159265f);
+  const float end = std::atan2(-n1.y, -n1.x);
+  fan(pts[n - 1], end, end + 3.14159265f);
   ctx.DrawTriangles(nullptr, v, idx, Space::Screen);
 }
-
-}  // namespace
 
 void DrawSplineStroke(RenderContext& ctx, const Spline& spline, float endFraction,
                       const Affine2& transform, Space space, const LineStroke& stroke) {
@@ -336,7 +379,7 @@ void DrawSplineStroke(RenderContext& ctx, const Spline& spline, float endFractio
         line_detail::RasterStroke(poly, s, t);
       }))
     return;
-  StrokeTriangles(ctx, pts, stroke);
+  line_detail::StrokeTriangles(ctx, pts, stroke);
 }
 
 const Spline& LineRenderer::spline() {

@@ -32,6 +32,9 @@ void Sample(const Spline& spline, float endFraction, const Affine2& toScreen, fl
 // The pixels a stroke of `polyline` (SDL pixels, y down) covers, blended into the target.
 void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
                   const RenderContext::CpuTarget& target);
+// The same stroke as triangles (screen pixels, y up), for targets without CPU pixels.
+void StrokeTriangles(RenderContext& ctx, std::span<const Vec2> screenPolyline,
+                     const LineStroke& stroke);
 }  // namespace line_detail
 
 // Draws the curve of `spline` up to `endFraction`, its units mapped by `transform` into

@@ -147,5 +147,35 @@ TEST_F(LineDrawTest, ACanvasLineScalesWithItsCanvasAndTakesNoPointer) {
   EXPECT_EQ(At({5, -2}), 0xff000000u);
 }
 
+TEST_F(LineDrawTest, TheTrianglePathDrawsTheSameStroke) {
+  // What renderers without CPU pixels draw: a solid core, soft edges, round ends.
+  const std::vector<Vec2> pts = {{20, 40}, {80, 40}, {120, 70}};
+  OverlayHandle h = rs.AddOverlay([&](RenderContext& ctx) {
+    line_detail::StrokeTriangles(ctx, pts, {.widthPixels = 10, .color = {0, 1, 0, 1}});
+  });
+  Frame();
+  std::vector<uint32_t> px;
+  int w = 0, hgt = 0;
+  ASSERT_TRUE(rs.ReadPixels(px, w, hgt));
+  auto at = [&](int x, int yUp) { return px[static_cast<size_t>((hgt - 1 - yUp) * w + x)]; };
+  EXPECT_EQ(at(50, 40), 0xff00ff00u);
+  EXPECT_EQ(at(50, 43), 0xff00ff00u);
+  EXPECT_EQ(at(80, 40), 0xff00ff00u);   // the joint
+  EXPECT_EQ(at(17, 40), 0xff00ff00u);   // the round start
+  EXPECT_EQ(at(50, 48), 0xff000000u);   // beyond the rim
+  EXPECT_EQ(at(10, 40), 0xff000000u);
+  EXPECT_EQ(at(100, 40), 0xff000000u);
+  // Translucent: the joints and ends are blended once, like the rest.
+  h.Reset();
+  OverlayHandle half = rs.AddOverlay([&](RenderContext& ctx) {
+    line_detail::StrokeTriangles(ctx, pts, {.widthPixels = 10, .color = {0, 1, 0, 0.5f}});
+  });
+  Frame();
+  ASSERT_TRUE(rs.ReadPixels(px, w, hgt));
+  for (Vec2 p : std::vector<Vec2>{{50, 40}, {80, 40}, {79, 41}, {20, 40}, {100, 55}})
+    EXPECT_NEAR(static_cast<int>((at(static_cast<int>(p.x), static_cast<int>(p.y)) >> 8) & 0xff),
+                128, 3) << p.x << "," << p.y;
+}
+
 }  // namespace
 }  // namespace pr
