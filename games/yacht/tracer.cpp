@@ -181,7 +181,13 @@ Routine Tracer::StartAnimation() {
     const Vec2 at = EdgePosition();
     e->SetPosition({at.x, at.y, 0});
     Tweens::Kill(e);
-    Tweens::Scale(e, kEdgeScale * s, 0.3f).SetEase(Ease::OutBack);
+    const float full = kEdgeScale * s;
+    ObjectRef ring = e;
+    // Grown in, it breathes gently until the line is done (Complete stops it).
+    Tweens::Scale(e, full, 0.3f).SetEase(Ease::OutBack).OnComplete([ring, full] {
+      if (SceneObject* r = ring.get())
+        Tweens::Scale(r, full * 1.15f, 0.45f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
+    });
   }
 }
 

@@ -145,6 +145,21 @@ TEST_F(YachtTest, StrokesEndOnReleaseOrLeavingAndFinishAtNinetyPercent) {
   EXPECT_EQ(Completions(), 1);
 }
 
+TEST_F(YachtTest, TheEndRingBreathesWhileALineIsReadyAndStopsWhenItIsDone) {
+  ASSERT_TRUE(RunUntilTraceable(0));
+  SceneObject* ring = Find("Edge");
+  ASSERT_NE(ring, nullptr);
+  Run(0.5);
+  EXPECT_TRUE(Tweens::IsTweening(ring));
+  EXPECT_GT(ring->localScale().x, 0.5f);
+  const Vec2 edge = Line(0)->EdgePosition();
+  EXPECT_NEAR(ring->position().x, edge.x, 1e-3f);
+  Trace(Line(0), 1);
+  Run(0.4);
+  EXPECT_FALSE(Tweens::IsTweening(ring));
+  EXPECT_EQ(ring->localScale().x, 0);
+}
+
 TEST_F(YachtTest, ReachingTheEndMidStrokeEndsTheStrokeAndTheTrail) {
   ASSERT_TRUE(RunUntilTraceable(0));
   Tracer* t = Line(0);
