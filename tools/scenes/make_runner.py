@@ -21,8 +21,8 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 ART = "runner/"
 CAMERA_SIZE = 6.5     # half the view's height: a 30-unit piece still covers a 21:9 view
 GROUND = -4.0         # the road's top
-FAR_Y = -1.7          # the far hills' middle
-NEAR_Y = -3.0         # the near bushes' middle
+FAR_Y = -1.7          # the far hills' middle (their tiles are 4 units high)
+NEAR_Y = -2.0         # the near bushes' middle
 CHUNK = 30
 SPEED = 11            # world units per second: the bar fills in about 150 s at 60 frames a second
 LIVES = 3
@@ -68,20 +68,27 @@ def call(target, typ, op, *args):
     return a
 
 
-def layer(name, y, art, size, order):
+TILES = 4          # a piece's art in tiles of 8 x 4 units, each rastered at the size it is drawn
+TILE = (8, 4)
+TILE_SIZE = (8.08, 4)  # the art carries 2 of its 400 more on each side: neighbours overlap
+
+
+def tiles(art, y, order):
+    """The art of one piece, from its left edge: four tiles over -1 .. 31 (a unit of overlap)."""
+    return [{"name": "Art%d" % k, "position": [-1 + TILE[0] * (k + 0.5), y], "components": [
+        sprite("%s_%d" % (art, k), TILE_SIZE, order)]} for k in range(TILES)]
+
+
+def layer(name, y, art, order):
     return {"name": name, "position": [0, y], "children": [
-        {"name": piece, "position": [x, 0], "children": [
-            {"name": "Art", "position": [CHUNK / 2, 0], "components": [sprite(art, size, order)]}]}
+        {"name": piece, "position": [x, 0], "children": tiles(art, 0, order)}
         for piece, x in (("A", -CHUNK), ("B", 0))]}
 
 
 def road():
     def chunk(i, x):
         return {"name": "Chunk%d" % i, "position": [x, 0], "children": [
-            {"name": "Art", "position": [CHUNK / 2, -1.3], "components": [
-                sprite("road", (32, 2.6), -60)],
-             "children": [{"name": "Edge", "position": [0, 1.5], "components": [
-                 sprite("road_edge", (32, 0.8), -59)]}]},
+            {"name": "Art", "children": tiles("road", -1.4, -60)},
             {"name": "Food", "active": False, "position": [CHUNK / 2, FOOD_Y]},
             {"name": "Obstacles", "active": False, "position": [CHUNK / 2, 0]}]}
     # Piece 0 is ahead first (under the runner); 1 follows it, 2 lies behind.
@@ -246,8 +253,9 @@ def canvas():
 
 def scene():
     arts = [a for _, _, _, arts in GROUPS for a in arts] + [o[0] for o in OBSTACLES] + [
-        "foot", "road_edge", "finish", "heart", "heart_broken", "sun", "road", "hills_far", "bushes_near",
-        "dice", "arrow", "jump", "sky"]
+        "foot", "finish", "heart", "heart_broken", "sun",
+        "dice", "arrow", "jump", "sky"] + [
+        "%s_%d" % (a, k) for a in ("road", "hills_far", "bushes_near") for k in range(TILES)]
     for art in arts:
         path = os.path.join(ROOT, "assets", "art", ART + art + ".svg")
         if not os.path.exists(path):
@@ -261,8 +269,8 @@ def scene():
     objects = [
         shell,
         {"name": "Sun", "components": [sprite("sun", (2.6, 2.6), -90)]},
-        layer("Far", FAR_Y, "hills_far", (32, 4), -80),
-        layer("Near", NEAR_Y, "bushes_near", (32, 2), -70),
+        layer("Far", FAR_Y, "hills_far", -80),
+        layer("Near", NEAR_Y, "bushes_near", -70),
         road(),
         *pools(),
         {"name": "Finish", "active": False, "children": [
