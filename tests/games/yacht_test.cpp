@@ -208,6 +208,9 @@ TEST_F(YachtTest, DotsMarkersAndFramingFollowTheLine) {
   EXPECT_EQ(t->pathDots.size(), 40u);
   EXPECT_FLOAT_EQ(t->touchArea, 1.6f);
   EXPECT_EQ(t->pointDots.size(), 2u);
+  // A wide flat line on 16:9 is framed by its width: 1600 / (16 / 9) = 900 high, plus 40 %.
+  t->line()->points = {{-800, 0}, {0, 100}, {800, 0}};
+  EXPECT_NEAR(t->GetCamSize(), 6.3f, 1e-3f);
   t->customCamSize = 2.5f;
   EXPECT_FLOAT_EQ(t->GetCamSize(), 2.5f);
 
