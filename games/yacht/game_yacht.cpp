@@ -76,7 +76,6 @@ void GameYacht::GoToLine(int id) {
   Tracer* line = Lines[static_cast<size_t>(id)].get();
   Camera* cam = Camera::Main();
   if (!line || !cam) return;
-  lineActive_ = false;
   const Vec3 c = line->GetCenterPos();
   const float size = line->GetCamSize();
   MoveCamera({c.x, c.y, kCameraZ}, 1, kDefaultEase);
@@ -91,12 +90,10 @@ void GameYacht::GoToLine(int id) {
     }
     t->gameObject()->SetActive(true);
     t->Activate();
-    lineActive_ = true;
   });
 }
 
 void GameYacht::OnSplineDrawComplete(bool skipPreview) {
-  lineActive_ = false;
   // Once the line has run to its end it covers its faint guide, which is then put away (no
   // need to draw what cannot be seen).
   if (Tracer* t = CurrentLine()) {

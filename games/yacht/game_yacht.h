@@ -37,13 +37,10 @@ class GameYacht : public Game {
 
   // The line being traced (or flown to), or nullptr.
   Tracer* CurrentLine() const;
-  // True from the end of the flight to a line until that line is done.
-  bool lineActive() const { return lineActive_; }
 
  private:
   void MoveCamera(Vec3 to, float duration, Ease ease);
 
-  bool lineActive_ = false;
   bool finishing_ = false;
 };
 
