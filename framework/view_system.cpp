@@ -86,6 +86,10 @@ void ViewSystem::ChangeViewTo(const std::string& view_name) {
 void ViewSystem::OnDisable() {
   incoming_.clear();
   queued_.clear();
+  // The app-wide flags go back to their defaults, so a scene left in the middle of a switch
+  // (or on a view without confirmation) does not leave the next game's back button dead.
+  BackButton::Interactable = true;
+  BackButton::NeedConfirm = true;
 }
 
 Routine ViewSystem::PopViewOut(ViewItem view) {

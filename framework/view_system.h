@@ -40,7 +40,8 @@ class ViewSystem : public Component {
 
   // Every view transparent, then UIClean.
   void Start() override;
-  // A switch cut short (the switcher disabled) leaves nothing waiting.
+  // A switch cut short (the switcher disabled, its scene left) leaves nothing waiting, and the
+  // back button's flags at their defaults.
   void OnDisable() override;
 
   void ChangeViewTo(const std::string& view_name);

@@ -205,6 +205,19 @@ TEST_F(ViewSystemTest, AChangeAskedForDuringASwitchRunsWhenItEnds) {
   }
 }
 
+TEST_F(ViewSystemTest, LeavingDuringASwitchLeavesTheBackButtonWorking) {
+  Make();
+  ShowMain();
+  views->ChangeViewTo("game");
+  run.RunSeconds(0.3);
+  ASSERT_FALSE(BackButton::Interactable);
+  ASSERT_FALSE(BackButton::NeedConfirm);
+  engine.Destroy(views->gameObject());  // the scene is left mid-switch
+  run.RunFrames(2);
+  EXPECT_TRUE(BackButton::Interactable);
+  EXPECT_TRUE(BackButton::NeedConfirm);
+}
+
 TEST_F(ViewSystemTest, TenChildrenJumpToTheirPlacesAfterTheirDelays) {
   Make(10);
   EXPECT_LE(views->ChildDuration(10), 0);
