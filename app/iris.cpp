@@ -79,10 +79,21 @@ struct RowExtent {
 };
 using RowExtents = std::vector<RowExtent>;
 
-const RowExtents& ExtentsOf(const Texture& texture) {
+// Row extents by raster serial; rasters come and go only with the art files.
+std::unordered_map<uint64_t, RowExtents>& KeptExtents() {
   static std::unordered_map<uint64_t, RowExtents> kept;
+  return kept;
+}
+
+// Forgets the kept extents when there are many. Only between draws: a draw holds references
+// into the table while it takes the extents of its further shapes.
+void TrimKeptExtents() {
+  if (KeptExtents().size() > 256) KeptExtents().clear();
+}
+
+const RowExtents& ExtentsOf(const Texture& texture) {
+  auto& kept = KeptExtents();
   if (auto it = kept.find(texture.serial()); it != kept.end()) return it->second;
-  if (kept.size() > 256) kept.clear();  // rasters come and go only with the art files
   const raster::ImageView img = texture.image();
   RowExtents rows(static_cast<size_t>(texture.height()));
   for (int v = 0; v < texture.height(); ++v) {
@@ -178,6 +189,7 @@ struct ShapeRows {
 void DrawShapesOnCpu(const std::vector<ShapeDraw>& shapes, const RenderContext::CpuTarget& t) {
   // Where in a pixel its texel is taken: its corner, as SDL's software triangles do.
   constexpr float kSampleAt = 0.0f;
+  TrimKeptExtents();
   std::vector<ShapeRows> rows;
   rows.reserve(shapes.size());
   int top = t.height, bottom = 0;
