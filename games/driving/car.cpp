@@ -29,7 +29,7 @@ void Car::Start() {
 
 void Car::StartFlashing() {
   for (const Ref<SpriteRenderer>& ref : OtherSprites)
-    if (SpriteRenderer* s = ref.get()) Tweens::Fade(s, 0.25f, 0.35f).SetLoops(-1, LoopType::Yoyo);
+    if (SpriteRenderer* s = ref.get()) Tweens::Fade(s, 0.45f, 0.35f).SetLoops(-1, LoopType::Yoyo);
 }
 
 Collider2D* Car::collider() const { return gameObject()->GetComponent<Collider2D>(); }

@@ -30,6 +30,7 @@ PIECE = 30.0
 TILE = 5.0
 ROAD_TOP, ROAD_BOTTOM = 1.3, -7.0  # the tile: kerb, three lanes, kerb, grass
 WATER_W, CITY_W = 30.0, 23.32
+CITY_TILES = 4
 SPAWN_X = 14.0
 CAR_W, CAR_H = 3.4, 1.7
 BODY_Y = 0.25  # the body's centre above the lane line
@@ -244,46 +245,52 @@ def lamp_svg():
 
 
 def water_svg():
+    """One water tile, 5 x 1.3 world units; its waves repeat every unit, so tiles join."""
     k = 108
-    w, h = int(WATER_W * k), int(1.3 * k)
+    w, h = int(TILE * k), int(1.3 * k)
     parts = ['  <rect x="0" y="0" width="%d" height="%d" fill="%s"/>' % (w, h, SKY),
              '  <rect x="0" y="%d" width="%d" height="%d" fill="%s" opacity="0.5"/>' % (h * 0.55, w, h, OCEAN)]
-    step = 120
-    wave = " ".join("q%d -18 %d 0" % (step // 4, step // 2) for _ in range(w // (step // 2) + 1))
+    wave = " ".join("q27 -18 54 0" for _ in range(w // 54))
     parts.append('  <path d="M0 30 %s" fill="none" stroke="%s" stroke-width="7" stroke-linecap="round" '
                  'opacity="0.7"/>' % (wave, WHITE))
-    for x in range(60, w, 380):
-        parts.append('  <path d="M%d 92 h60 M%d 110 h36" stroke="%s" stroke-width="6" stroke-linecap="round" '
-                     'opacity="0.55"/>' % (x, x + 150, WHITE))
-    return svg(w, h, "\n".join(parts) + "\n", "Water behind the road, 30 x 1.3 world units; it leapfrogs.")
+    parts.append('  <path d="M60 92 h60 M330 110 h36" stroke="%s" stroke-width="6" stroke-linecap="round" '
+                 'opacity="0.55"/>' % WHITE)
+    return svg(w, h, "\n".join(parts) + "\n", "Water behind the road, a tile 5 x 1.3 world units; tiles join.")
 
 
-def city_svg():
+def city_svg(part):
+    """One of the four tiles of a town piece, 5.83 x 3.4 world units, opaque (its own sky)."""
     k = 108
-    w, h = int(round(CITY_W * k)), int(3.4 * k)
+    w, h = int(round(CITY_W / CITY_TILES * k)), int(3.4 * k)
     colours = [GRAPE, TANGERINE, SKY, BUBBLEGUM, LIME, SUNNY, CHERRY]
     widths = [150, 120, 190, 140, 170, 110, 160, 130]
     heights = [230, 300, 180, 260, 210, 330, 240, 190]
-    parts = ['  <g stroke="%s" stroke-width="8" stroke-linejoin="round">' % INK]
-    x, i = 6, 0
-    while x < w - 60:
-        bw = min(widths[i % len(widths)], w - 6 - x)
+    # An opaque sky behind the houses: the town covers the top of the view, so the shell's
+    # backdrop is switched off and nothing behind the town is drawn.
+    parts = ['  <rect x="0" y="0" width="%d" height="%d" fill="%s"/>' % (w, h, SKY),
+             '  <rect x="0" y="0" width="%d" height="%d" fill="%s" opacity="0.55"/>' % (w, h, WHITE),
+             '  <ellipse cx="%d" cy="%d" rx="110" ry="34" fill="%s"/>' % (150 + 90 * part, 50 + 12 * part, WHITE)]
+    parts.append('  <g stroke="%s" stroke-width="8" stroke-linejoin="round">' % INK)
+    x, i = 8, part * 3
+    while x < w - 80:
+        bw = min(widths[i % len(widths)], w - 8 - x)
         bh = heights[(i * 3) % len(heights)]
         top = h - bh
         colour = colours[i % len(colours)]
         if i % 3 == 1:
             parts.append('    <path d="M%d %d V%d L%d %d L%d %d V%d Z" fill="%s"/>'
-                         % (x, h, top + 30, x + bw // 2, top - 10, x + bw, top + 30, h, colour))
+                         % (x, h + 10, top + 30, x + bw // 2, top - 10, x + bw, top + 30, h + 10, colour))
         else:
             parts.append('    <rect x="%d" y="%d" width="%d" height="%d" rx="14" fill="%s"/>' % (x, top, bw, bh + 20, colour))
         for wy in range(top + 44, h - 30, 56):
             for wx in range(x + 22, x + bw - 34, 44):
                 parts.append('    <rect x="%d" y="%d" width="22" height="28" rx="5" fill="%s" stroke-width="5"/>'
                              % (wx, wy, CREAM))
-        x += bw + 14
+        x += bw + 16
         i += 1
     parts.append('  </g>')
-    return svg(w, h, "\n".join(parts) + "\n", "The town on the far shore, 23.32 x 3.4 world units; it leapfrogs.")
+    return svg(w, h, "\n".join(parts) + "\n",
+               "Tile %d of the town on the far shore under its sky, 5.83 x 3.4 world units, opaque." % part)
 
 
 def finish_svg():
@@ -419,10 +426,17 @@ def road_piece(i):
     return {"name": "Piece%d" % i, "position": [i * PIECE, 0], "children": tiles + deco}
 
 
-def scenery(name, art, width, count, y, height, order):
-    return {"name": name, "children": [
-        {"name": "%s%d" % (name, i), "position": [i * width, y],
-         "components": [sprite(art, (width + 0.02, height), order)]} for i in range(count)]}
+def scenery(name, arts, width, tiles, y, height, order):
+    """Two pieces of `width` that leapfrog, each a row of `tiles` tiles (small textures: only
+    the tiles in view are drawn)."""
+    tile = width / tiles
+    pieces = []
+    for i in range(2):
+        row = [{"name": "Tile%d" % t, "position": [round(-width / 2 + tile / 2 + t * tile, 4), 0],
+                "components": [sprite(arts[t % len(arts)], (tile + 0.02, height), order)]}
+               for t in range(tiles)]
+        pieces.append({"name": "%s%d" % (name, i), "position": [i * width, y], "children": row})
+    return {"name": name, "children": pieces}
 
 
 def finish():
@@ -498,6 +512,7 @@ def swiper():
 def scene():
     shell = {"template": "GameShell", "overrides": [
         {"path": "Main Camera", "position": [0, CAMERA_Y, -10]},
+        {"path": "Background", "active": False},
         {"path": "Services", "type": "SoundController",
          "fields": {"Clips": [{"name": c, "clip": c} for c in CLIPS]}}]}
     cars = [car_object(i, n, c, s, sp) for i, (n, c, s, sp) in enumerate(CARS)]
@@ -529,8 +544,8 @@ def scene():
         "CityChunks": ["City/City0", "City/City1"]}}]}
     return {"objects": [
         shell,
-        scenery("City", "driving/city.svg", CITY_W, 2, 2.9, 3.4, -40),
-        scenery("Water", "driving/water.svg", WATER_W, 2, 1.85, 1.3, -30),
+        scenery("City", ["driving/city_%d.svg" % t for t in range(CITY_TILES)], CITY_W, CITY_TILES, 2.9, 3.4, -40),
+        scenery("Water", ["driving/water.svg"], WATER_W, int(WATER_W / TILE), 1.85, 1.3, -30),
         {"name": "Road", "children": [road_piece(i) for i in range(3)]},
         finish(), token(), spawns, {"name": "Cars", "children": cars}, explosion, smoke,
         swiper(), hud(CARS), game]}
@@ -551,7 +566,8 @@ def main(argv):
         yield os.path.join(art, "flowers.svg"), flowers_svg()
         yield os.path.join(art, "lamp.svg"), lamp_svg()
         yield os.path.join(art, "water.svg"), water_svg()
-        yield os.path.join(art, "city.svg"), city_svg()
+        for t in range(CITY_TILES):
+            yield os.path.join(art, "city_%d.svg" % t), city_svg(t)
         yield os.path.join(art, "finish.svg"), finish_svg()
         yield os.path.join(art, "flag.svg"), flag_svg()
         yield os.path.join(art, "token.svg"), token_svg()
