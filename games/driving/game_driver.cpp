@@ -5,6 +5,7 @@
 
 #include "app/extensions.h"
 #include "app/sound_controller.h"
+#include "framework/status_bar.h"
 #include "games/driving/car.h"
 #include "platform/base/random.h"
 #include "platform/core/engine.h"
@@ -140,14 +141,7 @@ void GameDriver::StartGame() {
   if (SceneObject* row = Lifes.get()) {
     row->SetActive(true);
     ShowLives(*row, lifes);
-    for (size_t i = 0; i < row->childCount(); ++i) {
-      SceneObject* heart = row->GetChild(i);
-      const Vec3 own = heart->localScale();
-      heart->SetLocalScale({0, 0, own.z});
-      Tweens::Scale(heart, own, 0.7f)
-          .SetEase(Ease::OutBack)
-          .SetDelay(0.5f + 0.1f * static_cast<float>(i));
-    }
+    PopInLives(*row, 0.5f, 0.1f);
   }
   if (Slider* bar = slider.get()) bar->gameObject()->SetActive(true);
 }
@@ -177,7 +171,8 @@ void GameDriver::UpdateLifes(int delta) {
   if (SceneObject* row = Lifes.get()) ShowLives(*row, lifes);
   if (delta == -1) UpdateSpeed(10 - static_cast<int>(std::trunc(speed)));
   if (lifes == 0 && delta < 0) {
-    ShowRestartButton();
+    // The restart button comes in the middle: a lost run has a way out besides back.
+    ShowRestartAfterLoss();
     if (Car* car = playerCar()) car->LifesEnd();
     StartRoutine(LifesOut());
   }
@@ -187,11 +182,6 @@ Routine GameDriver::LifesOut() {
   if (SoundController* sound = SoundController::Instance()) sound->FadeMusicTo(0, 0.5f);
   co_await WaitSeconds(0.5f);
   if (SoundController* sound = SoundController::Instance()) sound->PlaySound("lifes_end");
-}
-
-void GameDriver::ShowLives(SceneObject& row, int count) {
-  for (size_t i = 0; i < row.childCount(); ++i)
-    row.GetChild(i)->SetActive(static_cast<int>(i) < count);
 }
 
 void GameDriver::Update() {

@@ -77,8 +77,6 @@ class GameDriver : public Game {
   static float PitchFor(float speed);
 
  private:
-  // Child i of the row shown exactly when i < count.
-  static void ShowLives(SceneObject& row, int count);
   // The bot to send next: the one in turn, or the next after it that has left the road
   // behind (a bot still in view is never pulled back to the start); nullptr when none has.
   Car* NextFreeBot();
