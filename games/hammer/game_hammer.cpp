@@ -5,6 +5,7 @@
 #include "framework/back_button.h"
 #include "games/hammer/hole.h"
 #include "platform/base/random.h"
+#include "platform/data/asset_fields.h"
 #include "platform/data/register.h"
 #include "platform/render/sprite.h"
 #include "platform/ui/text.h"

@@ -10,6 +10,7 @@
 #include "app/sound_controller.h"
 #include "framework/game.h"
 #include "platform/base/log.h"
+#include "platform/data/asset_fields.h"
 #include "platform/data/register.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"

@@ -42,6 +42,8 @@
 
 namespace pr {
 
+class AnimationCurve;
+class AudioClip;
 class Data;
 class Action;
 struct Template;
@@ -289,6 +291,18 @@ class RecordValueType final : public PlainValueType<T> {
 
 }  // namespace reflect_detail
 
+namespace reflect_detail {
+// Field types whose codec is in platform/data/asset_fields.h. Registered without that header
+// they would be taken for records here, and as the choice is made in an inline function, the
+// linker may keep that wrong reading for every other file too (a web build then read no curve).
+template <class T>
+inline constexpr bool kAssetField = false;
+template <>
+inline constexpr bool kAssetField<AnimationCurve> = true;
+template <>
+inline constexpr bool kAssetField<std::shared_ptr<const AudioClip>> = true;
+}  // namespace reflect_detail
+
 template <class T>
 const ValueType* ValueTypeOf() {
   using namespace reflect_detail;
@@ -307,6 +321,8 @@ const ValueType* ValueTypeOf() {
     static const ListValueType<typename T::value_type> type;
     return &type;
   } else {
+    static_assert(!kAssetField<T>,
+                  "include platform/data/asset_fields.h in the .cpp that registers this field");
     static_assert(std::is_class_v<T> && std::is_default_constructible_v<T>,
                   "not a field type: see the list at the top of platform/data/register.h");
     static const RecordValueType<T> type;
