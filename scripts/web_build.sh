@@ -23,12 +23,13 @@ if [ ! -f build/build.ninja ]; then
   bash scripts/setup.sh
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build build --target playroom_synth -j "$jobs"
+cmake --build build --target playroom_synth playroom_icon -j "$jobs"
 synth=$PWD/build/tools/playroom_synth
+icon=$PWD/build/playroom_icon
 echo "web_build: native synthesiser ready after $((SECONDS - step)) s"
 
 step=$SECONDS
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLAYROOM_WEB=ON \
-  -DPLAYROOM_WEB_PREFIX="$PLAYROOM_WEB_CACHE/prefix" -DPLAYROOM_SYNTH_COMMAND="$synth" >/dev/null
+  -DPLAYROOM_WEB_PREFIX="$PLAYROOM_WEB_CACHE/prefix" -DPLAYROOM_SYNTH_COMMAND="$synth" -DPLAYROOM_ICON_COMMAND="$icon" >/dev/null
 cmake --build build-web -j "$jobs"
 echo "web_build: build-web/ built in $((SECONDS - step)) s"

@@ -19,6 +19,6 @@ if ! cmp -s web/test/package-lock.json "$dir/package-lock.json" || [ ! -d "$dir/
   cp web/test/package.json web/test/package-lock.json "$dir/"
   (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
 fi
-cp web/test/browser_test.js "$dir/"
+cp web/test/browser_test.js web/make_sw.js web/sw.js "$dir/"
 node "$dir/browser_test.js" build-web
 echo "web_test: browser test took $((SECONDS - step)) s (all web steps $((SECONDS - start)) s)"

@@ -42,10 +42,15 @@ function check(ok, what) {
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
+// `served.root` may change while the server runs (a second build at the same address).
+const served = { root: '' };
 function serve(root) {
+  served.root = root;
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
+    const root = served.root;
     let file = path.normalize(path.join(root, decodeURIComponent(url.pathname)));
     if (!file.startsWith(root)) { res.writeHead(403); res.end(); return; }
     if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
@@ -194,20 +199,122 @@ async function openOptions(game) {
   return true;
 }
 
+// ---- like an installed app: manifest, full screen, offline, updates ----
+async function installableAndOffline(context, page, game, base, log) {
+  // The manifest parses, names its icons, and they load as pictures.
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const m = await (await fetch(link.href)).json();
+    const icons = [];
+    for (const icon of m.icons) {
+      const blob = await (await fetch(icon.src)).blob();
+      const bitmap = await createImageBitmap(blob);
+      icons.push(`${icon.sizes}:${bitmap.width}x${bitmap.height}:${icon.purpose}`);
+    }
+    return { display: m.display, orientation: m.orientation, start: m.start_url, icons };
+  }).catch((e) => ({ error: e.message }));
+  check(manifest.display === 'fullscreen' && manifest.orientation === 'landscape' &&
+        manifest.icons && manifest.icons.includes('192x192:192x192:any') &&
+        manifest.icons.includes('512x512:512x512:maskable'),
+        'the manifest parses and its icons load (' + JSON.stringify(manifest) + ')');
+  const cdp = await context.newCDPSession(page);
+  const installability = await cdp.send('Page.getInstallabilityErrors').catch((e) => ({ error: e.message }));
+  const errors = (installability.installabilityErrors || []).map((e) => e.errorId);
+  check(!installability.error && errors.length === 0,
+        'Chromium reports no installability errors' + (errors.length ? ': ' + errors.join(', ') : ''));
+
+  // The first touch asked for the full screen (headless Chromium may refuse it: the game plays on).
+  const asked = await page.evaluate(() => window.playroomAsked);
+  check(asked && asked.fullscreen, 'the first touch asked for the full screen (' + JSON.stringify(asked) + ')');
+
+  // Offline after the first visit: the menu comes, a tap opens a game, the volume stays.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await game.until('the offline copy to control the page', () => page.evaluate(
+    () => !!navigator.serviceWorker.controller), 30);
+  await game.untilScene('menu', 30);
+  await context.setOffline(true);
+  try {
+    await navigate(game, base + 'index.html');
+    await game.untilScene('menu', 30);
+    check(true, 'offline, a reload reaches the menu');
+    await page.screenshot({ path: path.join(shotDir, 'offline_menu.png') });
+    await game.tapObject('Game_memo').catch(() => game.tapObject('Game_halves'));
+    await game.until('a game to open offline', async () => {
+      const sc = await game.scene();
+      return sc && sc !== 'menu' && sc !== 'splash' ? sc : null;
+    }, 20);
+    check(true, 'offline, a tap opens a game');
+    await navigate(game, base + 'index.html');
+    await game.untilScene('menu', 30);
+    if (await openOptions(game)) {
+      const kept = await game.slider('AudioSlider');
+      check(Math.abs(kept - (lastVolume ?? kept)) < 0.02,
+            `offline, the volume is still there (${kept.toFixed(2)})`);
+      await game.tapObject('BackButton');
+    }
+  } finally {
+    await context.setOffline(false);
+  }
+
+  // A second build with a changed file at the same address: after a reload (which finds and
+  // installs it) and a restart, the new build runs, and the cache holds only its files.
+  const second = fs.mkdtempSync(path.join(require('os').tmpdir(), 'playroom-build2-'));
+  try {
+    for (const f of fs.readdirSync(buildDir))
+      if (fs.statSync(path.join(buildDir, f)).isFile()) fs.copyFileSync(path.join(buildDir, f), path.join(second, f));
+    const page2 = fs.readFileSync(path.join(second, 'index.html'), 'utf8')
+      .replace('<title>Playroom</title>', '<title>Playroom</title>\n<meta name="playroom-build" content="second">');
+    fs.writeFileSync(path.join(second, 'index.html'), page2);
+    require('child_process').execFileSync('node', [path.join(__dirname, 'make_sw.js'),
+      path.join(__dirname, 'sw.js'), second], { stdio: 'ignore' });
+    served.root = second;
+    await navigate(game, base + 'index.html');
+    // (A page that reloads into the new build destroys the context being asked: not yet.)
+    const safely = (fn) => page.evaluate(fn).catch(() => null);
+    await game.until('the second build to install', () => safely(async () => {
+      const reg = await navigator.serviceWorker.getRegistration();
+      return !!(reg && reg.waiting);
+    }), 60);
+    // The restart: the game opened again.
+    await page.goto(base + 'index.html', { waitUntil: 'load' }).catch(() => {});
+    const marker = await game.until('the second build to run', () => safely(
+      () => !!document.querySelector('meta[name=playroom-build]')), 30).catch(() => false);
+    check(marker, 'after a reload and a restart the second build runs');
+    await game.until('the menu of the second build', async () => (await game.scene().catch(() => null)) === 'menu', 30);
+    const cached = await page.evaluate(async () => {
+      const names = await caches.keys();
+      const files = [];
+      for (const n of names) for (const r of await (await caches.open(n)).keys()) files.push(new URL(r.url).pathname);
+      return { names, files };
+    });
+    const want = JSON.parse(fs.readFileSync(path.join(second, 'sw.js'), 'utf8').match(/const FILES = (.*);/)[1])
+      .map((f) => f.replace(/^\./, ''));
+    const version = fs.readFileSync(path.join(second, 'sw.js'), 'utf8').match(/const VERSION = '(\w+)'/)[1];
+    check(cached.names.length === 1 && cached.names[0] === 'playroom-' + version &&
+          cached.files.length === want.length && want.every((f) => cached.files.includes(f)),
+          'the cache holds only the second build\'s files (' + cached.names.join(', ') + ')');
+  } finally {
+    served.root = buildDir;
+    fs.rmSync(second, { recursive: true, force: true });
+  }
+}
+
+let lastVolume = null;
+
 async function main() {
   reportSizes();
   fs.mkdirSync(shotDir, { recursive: true });
   const server = await serve(buildDir);
   const base = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await chromium.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    // WebGL on the CPU; no background connections (the test machine has no network).
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           '--autoplay-policy=no-user-gesture-required', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--disable-quic', '--no-first-run'],
-  });
-  const context = await browser.newContext({
+  // WebGL on the CPU; no background connections (the test machine has no network).
+  const browserArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                       '--autoplay-policy=no-user-gesture-required', '--disable-background-networking',
+                       '--disable-component-update', '--disable-sync', '--disable-quic', '--no-first-run'];
+  const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: browserArgs });
+  // The phone's browser keeps a profile (an incognito context is never installable).
+  const profile = fs.mkdtempSync(path.join(require('os').tmpdir(), 'playroom-profile-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath, headless: true, args: browserArgs,
     viewport, deviceScaleFactor: scale, isMobile: true, hasTouch: true,
   });
   const log = [];
@@ -241,7 +348,18 @@ async function main() {
       return s[0] === viewport.height * scale && s[1] === viewport.width * scale ? s : null;
     }, 10).catch(() => null);
     check(turned !== null, 'the game follows a turn to portrait');
+    // Upright, the paused game shows the turn-the-phone picture and takes no input.
+    const hint = await game.until('the turn-the-phone picture', () => game.rect('Phone'), 10).catch(() => null);
+    check(hint !== null, 'a portrait screen shows the turn-the-phone picture');
+    await sleep(500);
+    await page.screenshot({ path: path.join(shotDir, 'portrait.png') });
+    await game.tap(viewport.height / 2, viewport.width / 2);
+    await game.tap(viewport.height / 4, viewport.width / 2);
+    await sleep(800);
+    check((await game.scene()) === 'menu', 'no input goes through the picture');
     await page.setViewportSize(viewport);
+    await game.until('the picture to go', async () => !(await game.rect('Phone')), 10).catch(() => null);
+    check(!(await game.rect('Phone')), 'turned back to landscape, the game goes on');
     await game.until('the landscape size', async () =>
       (await game.ask('playroom_screen')).startsWith(`${viewport.width * scale} `), 10);
     await game.settled('Game_halves', 20);
@@ -280,10 +398,12 @@ async function main() {
       await game.untilScene('menu', 30);
       if (await openOptions(game)) {
         const kept = await game.slider('AudioSlider');
+        lastVolume = kept;
         check(Math.abs(kept - set) < 0.02,
               `the volume survives a reload (set ${set.toFixed(2)}, read back ${kept.toFixed(2)})`);
       }
     }
+    await installableAndOffline(context, page, game, base, log);
     await page.close();
 
     // The bot plays one game (opened from the menu) to the celebration and the game tells the
@@ -313,8 +433,10 @@ async function main() {
     check(false, err.message);
     console.log(log.slice(-30).map((l) => '  [page] ' + l).join('\n'));
   } finally {
+    await context.close().catch(() => {});
     await browser.close();
     server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
   }
   console.log(`browser: ${passes} passed, ${failures} failed`);
   process.exit(failures ? 1 : 0);
