@@ -58,7 +58,12 @@ void Car::Update() {
   o->SetPosition(o->position() + Vec3{-dt * speed * game->car_speed_k, 0, 0});
   for (const ObjectRef& ref : Wheels)
     if (SceneObject* wheel = ref.get()) wheel->SetLocalRotation(wheel->localRotation() - 1.3f * game->speed);
-  if (!isPlayer) return;
+  if (!isPlayer) {
+    // A siren falls silent once its car has gone by, out of sight on the left.
+    if (AudioSource* audio = audioSource.get())
+      if (specialService && o->position().x < kSilentX && audio->isPlaying()) audio->Stop();
+    return;
+  }
   const Vec3 at = o->position();
   const Vec3 goal{at.x, LaneY(line), 0};
   o->SetPosition(at + (goal - at) * std::min(1.0f, dt * vertical_speed));

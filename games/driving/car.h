@@ -28,6 +28,8 @@ class Car : public Component, public ContactHandler2D {
   Ref<AudioSource> audioSource;
 
   static constexpr float kLaneStep = 2;  // lane n lies at world y = -2 n
+  // Left of this a bot is out of sight on the widest screens (world x).
+  static constexpr float kSilentX = -15;
   static float LaneY(int lane) { return -kLaneStep * static_cast<float>(lane); }
 
   void Start() override;

@@ -292,6 +292,26 @@ TEST_F(DrivingTest, AHitBotSmokesFallsBackAndCannotHitAgain) {
   EXPECT_EQ(PlayCount("cars_crash"), 1);
 }
 
+TEST_F(DrivingTest, ASirenSoundsWhileItsCarComesByAndThenStops) {
+  ChooseCar(0);
+  Car* special = nullptr;
+  for (const Ref<Car>& c : game->tempCars)
+    if (c->specialService) special = c.get();
+  ASSERT_NE(special, nullptr);
+  // The only bot sent.
+  game->tempCars = {special};
+  game->spawnedCarIndex = 0;
+  game->SpawnCarBot();
+  ASSERT_TRUE(special->gameObject()->activeSelf());
+  EXPECT_TRUE(special->audioSource->isPlaying());
+  special->collider()->SetEnabled(false);  // it drives through
+  special->gameObject()->SetPosition({Car::kSilentX + 0.5f, special->gameObject()->position().y, 0});
+  Run(0.2);
+  EXPECT_TRUE(special->audioSource->isPlaying());
+  Run(1);
+  EXPECT_FALSE(special->audioSource->isPlaying());
+}
+
 TEST_F(DrivingTest, ABotInViewIsNeverPulledBack) {
   Drive(true);
   std::vector<Vec3> before;
