@@ -42,8 +42,15 @@ const Texture* ArtRaster::Resolve(RenderContext& ctx, const std::string& art, Ve
   const bool stretched = std::fabs(fitWidth - std::round(w)) > 1 || std::fabs(fitHeight - std::round(h)) > 1;
   const int height = static_cast<int>(
       std::min(1.0e6f, std::max(1.0f, stretched ? std::round(h) : fitHeight)));
+  // A wide picture's raster, sized by its height alone, can come out a few pixels narrower
+  // than it is drawn (the width follows the rounded height), which would stretch it on every
+  // frame: such art is rasterised at the width it is drawn too.
+  const bool widthOff =
+      !stretched && std::fabs(std::round(natural.x * fitHeight / natural.y) - fitWidth) > 1;
   const int width =
-      stretched ? static_cast<int>(std::min(1.0e6f, std::max(1.0f, std::round(w)))) : 0;
+      stretched  ? static_cast<int>(std::min(1.0e6f, std::max(1.0f, std::round(w))))
+      : widthOff ? static_cast<int>(std::min(1.0e6f, std::max(1.0f, fitWidth)))
+                 : 0;
   if (ctx.frame() != frame_) {
     frame_ = ctx.frame();
     if (height == height_ && width == width_) {

@@ -390,6 +390,20 @@ TEST_F(RenderTest, StretchedArtIsRasterisedAtTheSizeItIsDrawn) {
   EXPECT_EQ(rs.textures().Art("quadrants.svg", 10)->width(), 10);
 }
 
+TEST_F(RenderTest, WideArtIsRasterisedAtTheWidthItIsDrawn) {
+  // 200 x 10 art drawn 15.25 units wide keeps its aspect: 152.5 x 7.6 pixels. A raster sized
+  // by its rounded height alone would be 160 wide and be stretched on every frame.
+  Sprite("strip.svg", {0, 0}, {15.25f, 0});
+  Frame(ArtRaster::kSettleFrames + 2);
+  const size_t count = rs.textures().textureCount();
+  const Texture* t = rs.textures().Art("strip.svg", 8, 0, 153);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width(), 153);
+  EXPECT_EQ(rs.textures().textureCount(), count);  // the one the sprite drew with
+  EXPECT_TRUE(Near(At({7.5f, 0}), kRed)) << At({7.5f, 0});
+  EXPECT_TRUE(Near(At({-7.5f, 0}), kRed)) << At({-7.5f, 0});
+}
+
 TEST_F(RenderTest, MissingOrBrokenArtLogsOnceAndDrawsNothing) {
   test::LogCapture log;
   Sprite("nowhere/missing.svg", {0, 0}, {4, 4}, {1, 0, 0, 1});
