@@ -12,7 +12,7 @@ import os
 import sys
 
 import scene_json
-from scene_parts import rect, text
+from scene_parts import key, rect, text, track
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
@@ -70,17 +70,6 @@ def sprite(path, size, order, color=None, layer=None):
     if layer:
         f["sortingLayer"] = layer
     return {"type": "SpriteRenderer", "fields": f}
-
-
-def key(t, v, ease=None):
-    k = {"time": t, "value": v}
-    if ease:
-        k["ease"] = ease
-    return k
-
-
-def track(path, prop, keys):
-    return {"path": path, "property": prop, "keys": keys}
 
 
 def part(name, art, size, pivot, pos, order, scale=None, children=None):

@@ -13,6 +13,7 @@ import os
 import sys
 
 import scene_json
+from scene_parts import key, track
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
@@ -61,17 +62,6 @@ def sprite(art, size, order, pivot=None, name=None, pos=None, color=None):
     if pos is not None:
         o["position"] = list(pos)
     return o
-
-
-def key(t, v, ease=None):
-    k = {"time": t, "value": v}
-    if ease:
-        k["ease"] = ease
-    return k
-
-
-def track(path, prop, keys):
-    return {"path": path, "property": prop, "keys": keys}
 
 
 def bear_animator():

@@ -58,3 +58,16 @@ def view(name, children=()):
     if children:
         v["children"] = list(children)
     return v
+
+
+# Animator clips: a key of a single-valued track (with the ease of the segment that arrives at
+# it), and a track of keys for a property of the object at `path` under the animator.
+def key(t, v, ease=None):
+    k = {"time": t, "value": v}
+    if ease:
+        k["ease"] = ease
+    return k
+
+
+def track(path, prop, keys):
+    return {"path": path, "property": prop, "keys": keys}
