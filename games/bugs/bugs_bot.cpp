@@ -22,7 +22,15 @@ class BugsBot : public BotStrategy {
     if (!game || game->state == Game::State::Complete) return;
     Bug* insect = game->CurrentBug();
     if (!insect || insect->splashed || !insect->gameObject()->activeInHierarchy()) return;
-    if (insect->id() != current_) {
+    PathFollower* path = game->CurrentPath();
+    // A new turn: another insect, another path, or the same insect back at a path's start
+    // (one that got away comes back, and is chosen afresh).
+    const ComponentId pathId = path ? path->id() : ComponentId{};
+    const float pathTime = path ? path->time() : 0;
+    const bool newTurn = insect->id() != current_ || !(pathId == path_) || pathTime + 1e-3f < pathTime_;
+    path_ = pathId;
+    pathTime_ = pathTime;
+    if (newTurn) {
       current_ = insect->id();
       spare_ = spared_ < kMaxSpared && Random::Range(0, 4) == 0;
       if (spare_) ++spared_;
@@ -30,7 +38,6 @@ class BugsBot : public BotStrategy {
       patience_ = Random::Range(8, 40);
     }
     if (spare_) return;
-    PathFollower* path = game->CurrentPath();
     const Vec3 ahead = path && insect->gameObject()->parent() == path->gameObject()
                            ? path->WorldPointAhead(kFixedStep)
                            : insect->gameObject()->position();
@@ -49,6 +56,8 @@ class BugsBot : public BotStrategy {
 
  private:
   ComponentId current_;
+  ComponentId path_;
+  float pathTime_ = 0;
   bool spare_ = false;
   int spared_ = 0;
   int watched_ = 0;
