@@ -148,6 +148,12 @@ struct RenderContext::Composites {
   // Stretched draws seen, by key hash, with the last frame they were seen in.
   std::unordered_map<uint64_t, uint64_t> candidates;
   std::vector<uint32_t> buffer;
+  // Pixel buffers of composites that went, kept for the next ones: a moving or zooming sprite
+  // makes a new composite every frame, and fresh memory from the system costs a page fault
+  // per page (large buffers are mapped, not taken from the heap).
+  std::vector<std::vector<uint32_t>> spare;
+  static constexpr size_t kSpareBuffers = 8;
+  static constexpr size_t kSpareBytes = size_t{64} << 20;
   std::vector<SDL_Vertex> vertices;  // DrawTriangles' converted vertices, kept between calls
   std::vector<raster::MaskLayer> shifted;
   struct TintedEntry {
@@ -171,11 +177,34 @@ struct RenderContext::Composites {
     candidates.clear();
     tinted.clear();
   }
+  // Keeps a buffer that is done with for a later composite, within the limits; frees it else.
+  void Recycle(std::vector<uint32_t>& pixels) {
+    size_t bytes = pixels.size() * sizeof(uint32_t);
+    for (const auto& b : spare) bytes += b.size() * sizeof(uint32_t);
+    if (!pixels.empty() && spare.size() < kSpareBuffers && bytes <= kSpareBytes)
+      spare.push_back(std::move(pixels));
+    std::vector<uint32_t>().swap(pixels);
+  }
+  // `buffer` sized to `count` pixels, from the smallest kept buffer that holds them where
+  // there is one. Its old contents stay: the resampler writes every pixel.
+  void TakeBuffer(size_t count) {
+    size_t best = spare.size();
+    for (size_t i = 0; i < spare.size(); ++i)
+      if (spare[i].size() >= count && (best == spare.size() || spare[i].size() < spare[best].size()))
+        best = i;
+    if (best < spare.size()) {
+      if (!buffer.empty()) std::swap(buffer, spare[best]);
+      else buffer = std::move(spare[best]);
+      if (spare[best].empty()) spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(best));
+    }
+    buffer.resize(count);
+  }
   // A composite not drawn in this frame or the one before goes.
   void Evict(uint64_t frame) {
     for (auto it = entries.begin(); it != entries.end();) {
       if (it->second.lastUsed + 1 < frame) {
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        Recycle(it->second.pixels);
         it = entries.erase(it);
       } else {
         ++it;
@@ -636,7 +665,8 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
           {l.image, l.toImage * Translation(static_cast<float>(cx0), static_cast<float>(cy0)),
            l.cutoff});
     try {
-      cache.buffer.assign(static_cast<size_t>(bw) * bh, 0);
+      if (!e.pixels.empty()) cache.Recycle(e.pixels);  // the entry's last picture, unread
+      cache.TakeBuffer(static_cast<size_t>(bw) * bh);
     } catch (const std::bad_alloc&) {
       // Out of memory the draw goes to SDL as it is.
       LogError("[render] out of memory for a " + std::to_string(bw) + " x " +
@@ -658,7 +688,7 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
   } else if (!e.analysed) {
     e.analysed = true;
     e.layout = raster::AnalyseAlpha({e.pixels.data(), e.w, e.h, e.w}, {0, 0, e.w, e.h});
-    std::vector<uint32_t>().swap(e.pixels);
+    cache.Recycle(e.pixels);
   }
   e.lastUsed = frame_;
   BlitLayout(e.texture, e.version, e.layout, cx0, cy0, tint);
