@@ -19,10 +19,13 @@ if [ "$what" = tree ]; then
   [ -x "$root/bin/playroom" ] || fail "no bin/playroom"
   [ -d "$root/share/playroom/assets/scenes" ] || fail "no assets under share/playroom"
   [ ! -e "$root/bin/playroom-assets.txt" ] || fail "the build folder's pointer to the tree was installed"
-  # No path of the source tree or the build folder is compiled in.
-  for path in "$source" "$build"; do
-    if grep -aqF "$path" "$root/bin/playroom"; then fail "bin/playroom names $path"; fi
-  done
+  # No path of the source tree or the build folder is compiled in. (A sanitizer build keeps
+  # its source file names for its reports: it is never a build that gets installed.)
+  if ! grep -q "^PLAYROOM_SANITIZE:BOOL=ON" "$build/CMakeCache.txt"; then
+    for path in "$source" "$build"; do
+      if grep -aqF "$path" "$root/bin/playroom"; then fail "bin/playroom names $path"; fi
+    done
+  fi
   # Run from anywhere, with a home of its own: it reaches the menu and makes its clips.
   cd "$work"
   HOME=$work/home XDG_CACHE_HOME=$work/cache "$root/bin/playroom" --headless --size 640x360 \
