@@ -8,7 +8,10 @@ seconds=${1:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPLAYROOM_FUZZ=ON -DPLAYROOM_TESTS=OFF
-cmake --build build-fuzz -j "$jobs"
+# Only the fuzz targets (not the game, its icons and screenshots).
+targets=()
+for src in fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
+cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
 for target in build-fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
