@@ -18,7 +18,9 @@
 namespace pr {
 namespace {
 
-GameYacht* Ready(App& app) {
+// The yacht scene with its first line ready to trace; nullptr (and the benchmark marked
+// skipped) when it does not get there.
+GameYacht* Ready(App& app, benchmark::State& state) {
   bench::QuietDataDir();
   app.Init(bench::Headless("yacht"));
   for (int i = 0; i < 5; ++i) app.Frame();
@@ -28,6 +30,7 @@ GameYacht* Ready(App& app) {
     if (t && t->_canTrace) return game;
     app.Frame();
   }
+  state.SkipWithError("the yacht game did not get ready");
   return nullptr;
 }
 
@@ -62,11 +65,8 @@ struct Finger {
 
 void BM_YachtTraceUpdate(benchmark::State& state) {
   App app;
-  GameYacht* game = Ready(app);
-  if (!game) {
-    state.SkipWithError("the yacht game did not get ready");
-    return;
-  }
+  GameYacht* game = Ready(app, state);
+  if (!game) return;
   Finger finger;
   bench::TimeUpdates(state, app, [&](int) { finger.Step(app, game); });
 }
@@ -74,11 +74,8 @@ BENCHMARK(BM_YachtTraceUpdate)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 void BM_YachtTraceDraw(benchmark::State& state) {
   App app;
-  GameYacht* game = Ready(app);
-  if (!game) {
-    state.SkipWithError("the yacht game did not get ready");
-    return;
-  }
+  GameYacht* game = Ready(app, state);
+  if (!game) return;
   Finger finger;
   bench::TimeDraws(state, app, [&](int) { finger.Step(app, game); });
 }
@@ -87,11 +84,8 @@ BENCHMARK(BM_YachtTraceDraw)->Unit(benchmark::kMillisecond)->Iterations(300);
 // Every line drawn in full while the camera sweeps from the overview to a close zoom and back.
 void BM_YachtFlightDraw(benchmark::State& state) {
   App app;
-  GameYacht* game = Ready(app);
-  if (!game) {
-    state.SkipWithError("the yacht game did not get ready");
-    return;
-  }
+  GameYacht* game = Ready(app, state);
+  if (!game) return;
   game->StopAllRoutines();
   game->CancelInvoke();
   for (const Ref<Tracer>& ref : game->Lines) {
