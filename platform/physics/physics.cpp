@@ -413,7 +413,7 @@ void PhysicsWorld::TriggerPass() {
     anyTrigger |= rec.trigger;
     all.push_back(e);
   }
-  std::set<Pair> now;
+  std::set<Pair> now, tested;
   if (anyTrigger) {
     for (const Entry& t : all) {
       if (!t.rec->trigger) continue;
@@ -442,6 +442,7 @@ void PhysicsWorld::TriggerPass() {
         }
         const Pair p = MakePair(t.key, o.key);
         const bool was = triggerPairs_.count(p) > 0;
+        tested.insert(p);
         if (atEnd) now.insert(p);
         if (!was && during)
           events_.push_back({EventKind::TriggerEnter, t.rec->collider, o.rec->collider, {}, {}, {}});
@@ -450,15 +451,10 @@ void PhysicsWorld::TriggerPass() {
       }
     }
   }
-  // Pairs no longer even near each other.
+  // Pairs no longer even near each other (a pair tested above had its exit already).
   for (const Pair& p : triggerPairs_)
-    if (!now.count(p)) {
-      bool reported = false;
-      for (const Event& e : events_)
-        if (e.kind == EventKind::TriggerExit &&
-            MakePair(IdKey(e.a), IdKey(e.b)) == p) reported = true;
-      if (!reported) events_.push_back({EventKind::TriggerExit, idOf_[p.first], idOf_[p.second], {}, {}, {}});
-    }
+    if (!tested.count(p))
+      events_.push_back({EventKind::TriggerExit, idOf_[p.first], idOf_[p.second], {}, {}, {}});
   triggerPairs_.swap(now);
 }
 
