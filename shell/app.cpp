@@ -167,6 +167,10 @@ bool App::Init(const Options& options) {
                  options_.headless ? "off-screen surface" : "window");
     return false;
   }
+  // PLAYROOM_CHECK_DAMAGE=1 (headless): every frame drawn in parts is checked against the
+  // whole frame, a difference logged as an error.
+  if (const char* check = std::getenv("PLAYROOM_CHECK_DAMAGE"); check && *check == '1')
+    render_->SetCheckDamage(true);
   // A headless run (tests, bots) never starts a browser or a store: links are only logged.
   if (options_.headless)
     SetUrlOpener([](const std::string& url) { Log("[Device] not opened while headless: " + url); });
@@ -299,6 +303,8 @@ bool App::Frame() {
     stats.presentMs = times.presentSeconds * 1000;
     stats.updateMs = std::max(0.0, total - stats.drawMs - stats.presentMs);
     stats.drawn = times.drawn;
+    const double screen = static_cast<double>(render_->width()) * render_->height();
+    stats.drawnShare = screen > 0 ? static_cast<double>(times.drawnPixels) / screen : 0;
     frameStats_->Add(stats);
   }
   TakeDueScreenshots();

@@ -1,7 +1,8 @@
 #pragma once
 // The frame-time log of --frame-stats: one line per frame with the time spent updating,
-// drawing and presenting, and whether the frame was drawn at all (a frame that would show
-// what is on screen already is not). Tab-separated, with a header line.
+// drawing and presenting, whether the frame was drawn at all (a frame that would show what is
+// on screen already is not) and how much of the screen it drew again. Tab-separated, with a
+// header line.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -18,6 +19,7 @@ class FrameStatsLog {
     double drawMs = 0;     // recording the frame, and issuing it when drawn
     double presentMs = 0;  // presenting (window) or flushing (off screen)
     bool drawn = false;
+    double drawnShare = 0;  // share of the screen drawn again (0..1)
   };
 
   // Opens (truncates) `path`; ok() tells whether it could.

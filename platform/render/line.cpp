@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/base/hash.h"
 #include "platform/data/register.h"
 
 namespace pr {
@@ -21,10 +22,7 @@ constexpr int kMaxSteps = 4096;
 constexpr float kMaxDeviationPixels = 0.6f;
 constexpr int kRefineDepth = 4;
 
-uint64_t Mix(uint64_t h, uint64_t v) {
-  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  return h;
-}
+uint64_t Mix(uint64_t h, uint64_t v) { return HashMix(h, v); }
 uint64_t Bits(float f) {
   uint32_t u;
   std::memcpy(&u, &f, sizeof u);
@@ -126,6 +124,11 @@ void Sample(const Spline& spline, float endFraction, const Affine2& toScreen, fl
 void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
                   const RenderContext::CpuTarget& target) {
   if (polyline.empty() || !target.pixels || target.width <= 0 || target.height <= 0) return;
+  // Rows and columns that may change: the target within its clip. Each pixel's coverage is
+  // measured on its own, so a clipped stroke matches the whole one where it draws.
+  const int minCol = std::max(0, target.clipX0), maxCol = std::min(target.width, target.clipX1) - 1;
+  const int minRow = std::max(0, target.clipY0), maxRow = std::min(target.height, target.clipY1) - 1;
+  if (maxCol < minCol || maxRow < minRow) return;
   const float r = std::max(stroke.widthPixels, 0.0f) * 0.5f;
   if (!(r > 0) || !std::isfinite(r)) return;
   const float R = r + 0.5f;  // where the coverage reaches zero
@@ -148,9 +151,9 @@ void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
     s.inv = ll > 1e-12f ? 1.0f / ll : 0.0f;
     const float top = std::floor(std::min(a.y, b.y) - R - 0.5f);
     const float bottom = std::ceil(std::max(a.y, b.y) + R - 0.5f);
-    if (bottom < 0 || top >= static_cast<float>(target.height)) return;
-    s.y0 = std::max(0, static_cast<int>(top));
-    s.y1 = std::min(target.height - 1, static_cast<int>(bottom));
+    if (bottom < static_cast<float>(minRow) || top > static_cast<float>(maxRow)) return;
+    s.y0 = std::max(minRow, static_cast<int>(top));
+    s.y1 = std::min(maxRow, static_cast<int>(bottom));
     segs.push_back(s);
   };
   if (polyline.size() == 1) add(polyline[0], polyline[0]);
@@ -172,7 +175,7 @@ void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
   const int firstRow = segs.front().y0;
   int lastRow = 0;
   for (const Segment& s : segs) lastRow = std::max(lastRow, s.y1);
-  const float maxX = static_cast<float>(target.width - 1);
+  const float maxX = static_cast<float>(maxCol);
   for (int y = firstRow; y <= lastRow; ++y) {
     while (next < segs.size() && segs[next].y0 <= y) active.push_back(static_cast<int>(next++));
     active.erase(std::remove_if(active.begin(), active.end(),
@@ -188,9 +191,9 @@ void RasterStroke(std::span<const Vec2> polyline, const LineStroke& stroke,
       float outLo, outHi;
       if (!CapsuleRow(s, py, R, outLo, outHi)) continue;
       const float fx0 = std::ceil(outLo - 0.5f), fx1 = std::floor(outHi - 0.5f);
-      if (fx1 < 0 || fx0 > maxX || fx1 < fx0) continue;
-      const int x0 = std::max(0, static_cast<int>(fx0));
-      const int x1 = std::min(target.width - 1, static_cast<int>(fx1));
+      if (fx1 < static_cast<float>(minCol) || fx0 > maxX || fx1 < fx0) continue;
+      const int x0 = std::max(minCol, static_cast<int>(fx0));
+      const int x1 = std::min(maxCol, static_cast<int>(fx1));
       int in0 = x1 + 1, in1 = x1;  // the core's pixels [in0, in1]
       float inLo, inHi;
       if (solid >= 0 && CapsuleRow(s, py, r - 0.5f, inLo, inHi)) {
@@ -375,9 +378,24 @@ void DrawSplineStroke(RenderContext& ctx, const Spline& spline, float endFractio
   for (float f : {stroke.color.r, stroke.color.g, stroke.color.b, stroke.color.a})
     identity = line_detail::Mix(identity, line_detail::Bits(f));
   const LineStroke s = stroke;
-  if (ctx.DrawOnCpu(identity, [poly = std::move(sdl), s](const RenderContext::CpuTarget& t) {
-        line_detail::RasterStroke(poly, s, t);
-      }))
+  // Where the stroke may touch (SDL pixels, y down), with its width and the smoothed rim;
+  // nothing promised for points that are not finite.
+  raster::IntRect box;
+  const bool bounded = std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) &&
+                       std::isfinite(hi.y) && std::isfinite(pad);
+  if (bounded) {
+    auto at = [](float v) { return std::clamp(v, -1e8f, 1e8f); };
+    box.x = static_cast<int>(std::floor(at(lo.x - pad)));
+    box.y = static_cast<int>(std::floor(at(h - hi.y - pad)));
+    box.w = static_cast<int>(std::ceil(at(hi.x + pad))) - box.x;
+    box.h = static_cast<int>(std::ceil(at(h - lo.y + pad))) - box.y;
+  }
+  if (ctx.DrawOnCpu(
+          identity,
+          [poly = std::move(sdl), s](const RenderContext::CpuTarget& t) {
+            line_detail::RasterStroke(poly, s, t);
+          },
+          bounded ? &box : nullptr))
     return;
   line_detail::StrokeTriangles(ctx, pts, stroke);
 }

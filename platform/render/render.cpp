@@ -12,6 +12,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "platform/base/hash.h"
 #include "platform/render/camera.h"
 #include "platform/base/log.h"
 #include "platform/data/register.h"
@@ -43,10 +44,7 @@ uint8_t Byte(float v) {
 
 SDL_Color SdlColor(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
 
-uint64_t Mix(uint64_t h, uint64_t v) {
-  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  return h;
-}
+uint64_t Mix(uint64_t h, uint64_t v) { return HashMix(h, v); }
 
 int64_t Quantise(float v, float steps) { return std::llround(static_cast<double>(v) * steps); }
 
@@ -71,6 +69,22 @@ bool Finite(const Affine2& m) {
 }
 
 Affine2 Translation(float x, float y) { return {1, 0, 0, 1, x, y}; }
+
+SDL_Rect SdlRect(const raster::IntRect& r) { return {r.x, r.y, r.w, r.h}; }
+
+// The whole pixels around a span of the target, one more each side for the smoothed edge of
+// a filtered draw; anything not finite: the whole plane.
+raster::IntRect FloatBounds(float x0, float y0, float x1, float y1) {
+  constexpr float kFar = 1e8f;
+  if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)))
+    return {-static_cast<int>(kFar), -static_cast<int>(kFar), 2 * static_cast<int>(kFar),
+            2 * static_cast<int>(kFar)};
+  const int ix0 = static_cast<int>(std::floor(std::clamp(x0, -kFar, kFar))) - 1;
+  const int iy0 = static_cast<int>(std::floor(std::clamp(y0, -kFar, kFar))) - 1;
+  const int ix1 = static_cast<int>(std::ceil(std::clamp(x1, -kFar, kFar))) + 1;
+  const int iy1 = static_cast<int>(std::ceil(std::clamp(y1, -kFar, kFar))) + 1;
+  return {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
+}
 
 
 // Linear terms are kept to 1/65536, translations to 1/8 pixel.
@@ -112,6 +126,10 @@ struct RenderContext::Command {
   bool floatDst = false;  // CopyEx: dstF instead of dst
   size_t vertexBegin = 0, vertexCount = 0, indexBegin = 0, indexCount = 0;
   size_t cpuDraw = 0;  // Cpu: index into the frame's CPU drawings
+  bool cpuBounded = false;  // Cpu: stays within cpuBounds and the clip
+  raster::IntRect cpuBounds;
+  // What the damage finder knows of a draw (not of a Clip, which only limits later draws).
+  damage::Painted paint;
 };
 
 struct RenderContext::Composites {
@@ -168,6 +186,9 @@ struct RenderContext::Composites {
   std::vector<int> commandIndices;
   uint64_t signature = 0;
   uint64_t nextVersion = 1;
+  // The clip rectangle set by the last Clip command while recording.
+  bool clipOn = false;
+  SDL_Rect clip{};
 
   ~Composites() { Clear(); }
   void Clear() {
@@ -257,6 +278,7 @@ void RenderContext::Begin(SDL_Renderer* renderer, TextureCache* textures, int wi
   k.commandVertices.clear();
   k.commandIndices.clear();
   k.signature = Mix(Mix(0x5eed, static_cast<uint64_t>(width)), static_cast<uint64_t>(height));
+  k.clipOn = false;
 }
 
 void RenderContext::Clear(Color background) {
@@ -734,9 +756,10 @@ void RenderContext::SetClipRect(const raster::IntRect* rect) {
 
 // ---- the frame's commands ----
 
-void RenderContext::Emit(const Command& c, uint64_t identity) {
+void RenderContext::Emit(const Command& command, uint64_t identity) {
   Composites& k = *composites_;
-  uint64_t h = Mix(k.signature, c.kind);
+  Command c = command;
+  uint64_t h = Mix(0xd1a7, c.kind);
   h = Mix(h, identity);
   h = MixRect(MixRect(h, c.src), c.dst);
   for (float v : {c.dstF.x, c.dstF.y, c.dstF.w, c.dstF.h}) h = Mix(h, Bits(v));
@@ -751,8 +774,74 @@ void RenderContext::Emit(const Command& c, uint64_t identity) {
   }
   for (size_t i = 0; i < c.indexCount; ++i)
     h = Mix(h, static_cast<uint64_t>(k.commandIndices[c.indexBegin + i]));
-  k.signature = h;
+  if (c.kind == Command::Cpu && c.cpuBounded) h = MixRect(h, SdlRect(c.cpuBounds));
+  if (c.kind == Command::Clip) {
+    k.clipOn = c.on;
+    k.clip = c.dst;
+  } else {
+    // A draw depends on the clip it is made under, and touches nothing outside it.
+    if (k.clipOn) h = MixRect(Mix(h, 0xc11b), k.clip);
+    c.paint.key = h;
+    c.paint.exact = true;
+    raster::IntRect b{0, 0, width_, height_};
+    switch (c.kind) {
+      case Command::Copy:
+        b = {c.dst.x, c.dst.y, c.dst.w, c.dst.h};
+        // A stretched copy samples differently once clipped.
+        c.paint.exact = c.src.w == c.dst.w && c.src.h == c.dst.h;
+        break;
+      case Command::CopyEx: {
+        const float x = c.floatDst ? c.dstF.x : static_cast<float>(c.dst.x);
+        const float y = c.floatDst ? c.dstF.y : static_cast<float>(c.dst.y);
+        const float w = c.floatDst ? c.dstF.w : static_cast<float>(c.dst.w);
+        const float hh = c.floatDst ? c.dstF.h : static_cast<float>(c.dst.h);
+        const double rad = c.angle * 3.14159265358979323846 / 180.0;
+        const float cs = static_cast<float>(std::fabs(std::cos(rad)));
+        const float sn = static_cast<float>(std::fabs(std::sin(rad)));
+        const float ex = 0.5f * (w * cs + hh * sn), ey = 0.5f * (w * sn + hh * cs);
+        b = FloatBounds(x + w * 0.5f - ex, y + hh * 0.5f - ey, x + w * 0.5f + ex,
+                        y + hh * 0.5f + ey);
+        c.paint.exact = false;
+        break;
+      }
+      case Command::Geometry: {
+        if (c.vertexCount == 0) {
+          b = {};
+          break;
+        }
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (size_t i = 0; i < c.vertexCount; ++i) {
+          const SDL_FPoint& p = k.commandVertices[c.vertexBegin + i].position;
+          x0 = std::min(x0, p.x);
+          y0 = std::min(y0, p.y);
+          x1 = std::max(x1, p.x);
+          y1 = std::max(y1, p.y);
+        }
+        b = FloatBounds(x0, y0, x1, y1);
+        c.paint.exact = false;
+        break;
+      }
+      case Command::Cpu:
+        if (c.cpuBounded)
+          b = c.cpuBounds;
+        else
+          c.paint.exact = false;
+        break;
+      default:
+        break;
+    }
+    b = damage::Intersection(b, {0, 0, width_, height_});
+    if (k.clipOn) b = damage::Intersection(b, {k.clip.x, k.clip.y, k.clip.w, k.clip.h});
+    c.paint.bounds = b;
+  }
+  k.signature = Mix(k.signature, h);
   k.commands.push_back(c);
+}
+
+void RenderContext::CollectPainted(std::vector<damage::Painted>& out) const {
+  out.clear();
+  for (const Command& c : composites_->commands)
+    if (c.kind != Command::Clip) out.push_back(c.paint);
 }
 
 void RenderContext::EmitCopy(SDL_Texture* texture, uint64_t identity, const SDL_Rect& src,
@@ -783,12 +872,17 @@ void RenderContext::EmitGeometry(SDL_Texture* texture, uint64_t identity,
   Emit(c, identity);
 }
 
-bool RenderContext::DrawOnCpu(uint64_t identity, std::function<void(const CpuTarget&)> draw) {
+bool RenderContext::DrawOnCpu(uint64_t identity, std::function<void(const CpuTarget&)> draw,
+                              const raster::IntRect* bounds) {
   if (!cpuTarget_ || !draw || maskMode_ != raster::MaskMode::None) return false;
   Composites& k = *composites_;
   Command c;
   c.kind = Command::Cpu;
   c.cpuDraw = k.cpuDraws.size();
+  if (bounds) {
+    c.cpuBounded = true;
+    c.cpuBounds = *bounds;
+  }
   k.cpuDraws.push_back(std::move(draw));
   ++stats_.draws;
   Emit(c, identity);
@@ -797,16 +891,46 @@ bool RenderContext::DrawOnCpu(uint64_t identity, std::function<void(const CpuTar
 
 uint64_t RenderContext::signature() const { return composites_->signature; }
 
-void RenderContext::Replay() {
+void RenderContext::Replay(const raster::IntRect* within) {
   Composites& k = *composites_;
+  // The clip in force: the frame's own (a Clip command), limited to `within`.
+  bool clipOn = false;
+  raster::IntRect clip{0, 0, width_, height_};
+  raster::IntRect effective{0, 0, width_, height_};
+  auto applyClip = [&] {
+    const raster::IntRect own = clipOn ? clip : raster::IntRect{0, 0, width_, height_};
+    effective = within ? damage::Intersection(own, *within) : own;
+    if (within || clipOn) {
+      // An empty clip: SDL takes a zero-sized rectangle as no clip at all, so draws are
+      // skipped instead (below).
+      const SDL_Rect r = SdlRect(effective);
+      if (effective.w > 0 && effective.h > 0) SDL_RenderSetClipRect(renderer_, &r);
+    } else {
+      SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+  };
+  if (within) applyClip();
   for (const Command& c : k.commands) {
+    if (c.kind == Command::Clip) {
+      clipOn = c.on;
+      clip = {c.dst.x, c.dst.y, c.dst.w, c.dst.h};
+      applyClip();
+      continue;
+    }
+    if ((within || clipOn) && !damage::Intersects(c.paint.bounds, effective)) continue;
     switch (c.kind) {
       case Command::Clear:
         SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, 255);
-        SDL_RenderClear(renderer_);
+        if (within) {
+          // A clear ignores the clip; a fill keeps to it.
+          SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+          const SDL_Rect r = SdlRect(effective);
+          SDL_RenderFillRect(renderer_, &r);
+        } else {
+          SDL_RenderClear(renderer_);
+        }
         break;
       case Command::Clip:
-        SDL_RenderSetClipRect(renderer_, c.on ? &c.dst : nullptr);
         break;
       case Command::Copy:
       case Command::CopyEx:
@@ -839,10 +963,14 @@ void RenderContext::Replay() {
         SDL_Surface* target = cpuTarget_ ? cpuTarget_() : nullptr;
         if (!target || target->format->BytesPerPixel != 4) break;
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) break;
-        SDL_Rect clip;
-        SDL_GetClipRect(target, &clip);
         CpuTarget t{static_cast<uint32_t*>(target->pixels), target->pitch / 4, target->w,
                     target->h};
+        if (within || clipOn) {
+          t.clipX0 = effective.x;
+          t.clipY0 = effective.y;
+          t.clipX1 = effective.x + effective.w;
+          t.clipY1 = effective.y + effective.h;
+        }
         k.cpuDraws[c.cpuDraw](t);
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
         break;
@@ -861,6 +989,7 @@ void RenderContext::Replay() {
         break;
     }
   }
+  if (within) SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 // ---- overlays ----
@@ -906,7 +1035,7 @@ void RenderSystem::Shutdown() {
   textures_.reset();
   if (watching_) SDL_DelEventWatch(&RenderSystem::WatchWindow, this);
   watching_ = false;
-  shown_.reset();
+  Invalidate();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
@@ -1182,13 +1311,43 @@ void RenderSystem::DrawFrame() {
   if (!Record()) return;
   ctx_.Replay();
   // Off screen the target now holds this picture; a window shows it once presented.
-  if (surface_)
+  if (surface_) {
     shown_ = ctx_.signature();
-  else
+    ctx_.CollectPainted(shownPaint_);
+  } else {
     Invalidate();
+  }
 }
 
-void RenderSystem::Invalidate() { shown_.reset(); }
+void RenderSystem::Invalidate() {
+  shown_.reset();
+  shownPaint_.clear();
+}
+
+bool RenderSystem::KeepsPixels() const {
+  // An accelerated renderer's back buffer is undefined after a present; the software
+  // renderer draws on a surface (its own, or the window's framebuffer) that keeps them.
+  return software_ && ctx_.cpuTarget_ != nullptr;
+}
+
+void RenderSystem::Present(const damage::Region& region) {
+  if (!window_) {
+    SDL_RenderFlush(renderer_);
+    return;
+  }
+#ifndef __EMSCRIPTEN__
+  if (!region.full && KeepsPixels()) {
+    // Only the parts drawn again go to the window.
+    std::vector<SDL_Rect> rects;
+    rects.reserve(region.rects.size());
+    for (const raster::IntRect& r : region.rects) rects.push_back(SdlRect(r));
+    SDL_RenderFlush(renderer_);
+    if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) == 0)
+      return;
+  }
+#endif
+  SDL_RenderPresent(renderer_);
+}
 
 void RenderSystem::Render(Engine&) {
   if (!renderer_) return;
@@ -1196,15 +1355,28 @@ void RenderSystem::Render(Engine&) {
   const Clock::time_point start = Clock::now();
   lastFrame_ = {};
   if (Record() && shown_ != ctx_.signature()) {
-    ctx_.Replay();
-    const Clock::time_point drawn = Clock::now();
-    if (window_)
-      SDL_RenderPresent(renderer_);
+    ctx_.CollectPainted(paint_);
+    damage::Region region;
+    if (shown_ && KeepsPixels())
+      region = damage::Find(shownPaint_, paint_, width_, height_);
     else
-      SDL_RenderFlush(renderer_);
+      region.full = true;
+    if (region.full) {
+      ctx_.Replay();
+      lastFrame_.drawnPixels = int64_t{width_} * height_;
+    } else {
+      for (const raster::IntRect& r : region.rects) ctx_.Replay(&r);
+      lastFrame_.drawnPixels = region.Area();
+      if (checkDamage_ && surface_ && !region.rects.empty()) CheckDamage();
+    }
+    const Clock::time_point drawn = Clock::now();
+    if (region.full || !region.rects.empty()) {
+      Present(region);
+      ++framesDrawn_;
+      lastFrame_.drawn = true;
+    }
     shown_ = ctx_.signature();
-    ++framesDrawn_;
-    lastFrame_.drawn = true;
+    std::swap(shownPaint_, paint_);
     lastFrame_.presentSeconds = std::chrono::duration<double>(Clock::now() - drawn).count();
     lastFrame_.drawSeconds = std::chrono::duration<double>(drawn - start).count();
   } else {
@@ -1213,6 +1385,23 @@ void RenderSystem::Render(Engine&) {
   const uint64_t frame = engine_.time().frameCount;
   textures_->EndFrame(frame);
   ctx_.composites_->Evict(frame);
+}
+
+void RenderSystem::CheckDamage() {
+  std::vector<uint32_t> parts, whole;
+  int w = 0, h = 0;
+  if (!ReadPixels(parts, w, h)) return;
+  ctx_.Replay();
+  if (!ReadPixels(whole, w, h) || parts.size() != whole.size()) return;
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (parts[i] != whole[i]) {
+      ++damageMismatches_;
+      LogError("[render] frame " + std::to_string(engine_.time().frameCount) +
+               " drawn in parts differs from the whole frame at (" +
+               std::to_string(i % static_cast<size_t>(w)) + ", " +
+               std::to_string(i / static_cast<size_t>(w)) + ")");
+      return;
+    }
 }
 
 bool RenderSystem::ReadPixels(std::vector<uint32_t>& argb, int& width, int& height) {
@@ -1252,6 +1441,7 @@ bool RenderSystem::SaveScreenshot(const std::string& path) {
   if (window_) {
     SDL_RenderPresent(renderer_);
     shown_ = ctx_.signature();
+    ctx_.CollectPainted(shownPaint_);
   }
   if (!read) return false;
   SDL_Surface* s =

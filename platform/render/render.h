@@ -32,6 +32,7 @@
 #include "platform/core/engine.h"
 #include "platform/base/math.h"
 #include "platform/core/object.h"
+#include "platform/render/damage.h"
 #include "platform/render/raster.h"
 
 struct SDL_Renderer;
@@ -131,13 +132,22 @@ class RenderContext {
   // another way. `identity` stands for everything the drawing depends on; `draw` runs when
   // the frame is issued, in its place among the other draws, and must not keep references to
   // what may go before the end of the frame.
+  //
+  // With `bounds` (SDL pixels, y down), the drawing promises to touch nothing outside them and
+  // nothing outside the target's clip; the frame may then redraw only a part of the screen
+  // around it. Without, it may touch any pixel, and a frame that changes anything while it
+  // shows is drawn whole.
   struct CpuTarget {
     uint32_t* pixels = nullptr;
     int pitch = 0;  // in pixels
     int width = 0;
     int height = 0;
+    // Only pixels with clipX0 <= x < clipX1 and clipY0 <= y < clipY1 may change.
+    int clipX0 = 0, clipY0 = 0;
+    int clipX1 = 1 << 30, clipY1 = 1 << 30;
   };
-  bool DrawOnCpu(uint64_t identity, std::function<void(const CpuTarget&)> draw);
+  bool DrawOnCpu(uint64_t identity, std::function<void(const CpuTarget&)> draw,
+                 const raster::IntRect* bounds = nullptr);
 
   // What this frame has drawn so far, as one number: two frames that drew the same get the
   // same signature (the picture is the same), any difference in what or where changes it.
@@ -179,7 +189,11 @@ class RenderContext {
                 Color tint, int blend);
   void EmitGeometry(SDL_Texture* texture, uint64_t identity, const SDL_Vertex* vertices,
                     int vertexCount, const int* indices, int indexCount);
-  void Replay();
+  // Issues the frame: whole, or only within `within` (the rest of the target keeps what
+  // the frame before left there).
+  void Replay(const raster::IntRect* within = nullptr);
+  // This frame's draws as the damage finder sees them.
+  void CollectPainted(std::vector<damage::Painted>& out) const;
 
   SDL_Renderer* renderer_ = nullptr;
   TextureCache* textures_ = nullptr;
@@ -290,8 +304,14 @@ class RenderSystem : public System {
   void Invalidate();
   // Frames drawn and presented by Render so far.
   uint64_t framesDrawn() const { return framesDrawn_; }
+  // Off screen, for tests: every frame drawn in parts is drawn again whole and compared; a
+  // difference is logged as an error and counted.
+  void SetCheckDamage(bool on) { checkDamage_ = on; }
+  uint64_t damageMismatches() const { return damageMismatches_; }
   struct FrameTimes {
     bool drawn = false;
+    // Pixels drawn again (the whole target, or the parts that changed, on software targets).
+    int64_t drawnPixels = 0;
     double drawSeconds = 0;     // recording, and issuing when drawn
     double presentSeconds = 0;  // present (window) or flush (off screen)
   };
@@ -345,10 +365,19 @@ class RenderSystem : public System {
   };
   std::vector<Overlay> overlays_;
   int nextOverlay_ = 1;
+  // Draws only the parts of the target that changed, and presents only those: where the
+  // target keeps its pixels from one frame to the next (software targets).
+  bool KeepsPixels() const;
+  void Present(const damage::Region& region);
   std::optional<uint64_t> shown_;  // signature of what the target shows
+  std::vector<damage::Painted> shownPaint_;  // the draws that made it
+  std::vector<damage::Painted> paint_;
   uint64_t framesDrawn_ = 0;
   FrameTimes lastFrame_;
   bool watching_ = false;
+  bool checkDamage_ = false;
+  uint64_t damageMismatches_ = 0;
+  void CheckDamage();
 };
 
 namespace render_detail {

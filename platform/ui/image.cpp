@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/base/hash.h"
 #include "platform/render/raster.h"
 #include "platform/data/register.h"
 
@@ -19,10 +20,7 @@ constexpr int kMaxComposite = 2048;  // pixels per side of a CPU-made image
 
 Affine2 Translation(Vec2 t) { return {1, 0, 0, 1, t.x, t.y}; }
 
-uint64_t Mix(uint64_t h, uint64_t v) {
-  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  return h;
-}
+uint64_t Mix(uint64_t h, uint64_t v) { return HashMix(h, v); }
 
 // The art fitted into `r` with its own aspect, placed by the pivot.
 Rect FitAspect(const Rect& r, Vec2 natural, Vec2 pivot) {

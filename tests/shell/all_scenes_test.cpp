@@ -17,6 +17,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
+#include "platform/render/render.h"
 #include "platform/ui/controls.h"
 #include "platform/render/particles.h"
 #include "platform/ui/rect_transform.h"
@@ -109,6 +110,8 @@ TEST_P(AllScenesTest, OpensAndRunsWithoutProblems) {
   Random::Seed(5);
   App app;
   ASSERT_TRUE(app.Init(Headless(scene))) << problems.Joined();
+  // Frames drawn in parts must come out as the whole frame would.
+  app.render().SetCheckDamage(true);
   app.Frame();
   EXPECT_EQ(app.scenes().activeSceneName(), scene);
   if (Game* game = Game::Instance()) {
@@ -130,6 +133,7 @@ TEST_P(AllScenesTest, SurvivesAMonkey) {
   Options o = Headless(scene);
   o.monkey = 800;
   ASSERT_TRUE(app.Init(o)) << problems.Joined();
+  app.render().SetCheckDamage(true);
   int frames = 0;
   while (app.Frame() && frames < 20000) ++frames;
   EXPECT_LT(frames, 20000);  // ended because the events ran out, not by the limit

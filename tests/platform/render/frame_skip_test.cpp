@@ -38,6 +38,8 @@ class FrameSkipTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(rs.InitHeadless(160, 90));
+    // Every frame drawn in parts is compared with the whole frame (mismatches are counted).
+    rs.SetCheckDamage(true);
     Screen::SetSize(160, 90);
     rs.SetArtRoot(std::string(PLAYROOM_TEST_DATA) + "/art");
     camera = engine.CreateObject("camera")->AddComponent<Camera>();
@@ -96,10 +98,13 @@ TEST_F(FrameSkipTest, StillSceneDrawsNoFrameButAnInvalidatedOneDrawsAgain) {
   EXPECT_EQ(Drawn(30), 0u);
 }
 
+// Each kind of change draws a frame; one that stays in a part of the screen draws only that
+// part, and comes out as the whole frame would.
 TEST_F(FrameSkipTest, EachKindOfChangeDrawsAFrame) {
   struct Case {
     const char* what;
     std::function<void()> change;
+    bool whole = false;  // the change reaches every pixel
   };
   const Case cases[] = {
       {"position", [&] { sprite->gameObject()->SetLocalPosition({-2.5f, 0, 0}); }},
@@ -114,13 +119,14 @@ TEST_F(FrameSkipTest, EachKindOfChangeDrawsAFrame) {
       {"created", [&] { AddSprite("new", {0, 2}); }},
       {"camera moved", [&] { camera->gameObject()->SetLocalPosition({0.5f, 0, 0}); }},
       {"camera zoomed", [&] { camera->orthographicSize = 4; }},
-      {"background", [&] { camera->backgroundColor = {0, 0, 0, 1}; }},
+      {"background", [&] { camera->backgroundColor = {0, 0, 0, 1}; }, true},
       {"text", [&] { label->text = "world"; }},
       {"interface colour", [&] { image->color = {0, 0, 1, 1}; }},
       {"interface moved",
        [&] { image->gameObject()->GetComponent<RectTransform>()->anchoredPosition = {10, 5}; }},
       {"interface hidden", [&] { image->gameObject()->SetActive(false); }},
   };
+  const int64_t screen = 160 * 90;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
@@ -129,8 +135,13 @@ TEST_F(FrameSkipTest, EachKindOfChangeDrawsAFrame) {
     ASSERT_EQ(Drawn(10), 0u);
     c.change();
     EXPECT_EQ(Drawn(1), 1u);
+    if (c.whole)
+      EXPECT_EQ(rs.lastFrame().drawnPixels, screen);
+    else
+      EXPECT_LT(rs.lastFrame().drawnPixels, screen / 2);
     Settle();
     EXPECT_EQ(Drawn(20), 0u);
+    EXPECT_EQ(rs.damageMismatches(), 0u);
   }
 }
 

@@ -51,6 +51,27 @@ TEST(LineStrokeTest, HalfTransparentJointsAreNotBlendedTwice) {
   EXPECT_NEAR(p.red(10, 20), 128, 2);
 }
 
+TEST(LineStrokeTest, AClippedStrokeIsTheWholeOneWithinTheClip) {
+  const std::vector<Vec2> line = {{4, 6}, {36, 30}, {10, 34}};
+  const LineStroke stroke{.widthPixels = 5, .color = {0.2f, 0.8f, 1, 0.7f}};
+  Pixels whole(40, 40), clipped(40, 40);
+  line_detail::RasterStroke(line, stroke, whole.target());
+  RenderContext::CpuTarget t = clipped.target();
+  t.clipX0 = 12;
+  t.clipY0 = 9;
+  t.clipX1 = 30;
+  t.clipY1 = 33;
+  line_detail::RasterStroke(line, stroke, t);
+  int drawn = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool inside = x >= 12 && x < 30 && y >= 9 && y < 33;
+      EXPECT_EQ(clipped.at(x, y), inside ? whole.at(x, y) : 0xff000000u) << x << "," << y;
+      drawn += inside && whole.at(x, y) != 0xff000000u;
+    }
+  EXPECT_GT(drawn, 50);
+}
+
 TEST(LineStrokeTest, DegenerateInputIsSafe) {
   Pixels p(20, 20);
   const std::vector<Vec2> dot = {{10, 10}};
