@@ -357,12 +357,55 @@ void InsideRange(float v0, float dv, float lo, float hi, float& begin, float& en
 
 }  // namespace
 
+void MeasureCoverage(std::span<const MaskLayer> masks, int x0, int y0, int w, int h, float* out) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out[static_cast<size_t>(y) * w + x] = MaskCoverage(
+          masks, static_cast<float>(x0 + x) + 0.5f, static_cast<float>(y0 + y) + 0.5f);
+}
+
 void ResampleAffine(const ImageView& source, const IntRect& sourceRect, const Affine2& toSource,
-                    uint32_t* dst, int w, int h, std::span<const MaskLayer> masks, MaskMode mode) {
+                    uint32_t* dst, int w, int h, std::span<const MaskLayer> masks, MaskMode mode,
+                    const CoverageView* coverage) {
   const int rx0 = std::max(sourceRect.x, 0), ry0 = std::max(sourceRect.y, 0);
   const int rx1 = std::min(sourceRect.x + sourceRect.w, source.width);
   const int ry1 = std::min(sourceRect.y + sourceRect.h, source.height);
   const IntRect rect{rx0, ry0, rx1 - rx0, ry1 - ry0};
+  auto covered = [&](int x, int y) {
+    if (!coverage) return MaskCoverage(masks, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+    const int cx = x - coverage->x0, cy = y - coverage->y0;
+    if (cx < 0 || cy < 0 || cx >= coverage->w || cy >= coverage->h) return 0.0f;
+    return coverage->values[static_cast<size_t>(cy) * coverage->w + cx];
+  };
+  auto limit = [&](uint32_t out, int x, int y) {
+    if (!out || mode == MaskMode::None) return out;
+    const float cov = covered(x, y);
+    const float keep = mode == MaskMode::Inside ? cov : 1 - cov;
+    const uint32_t alpha = static_cast<uint32_t>(static_cast<float>(out >> 24) * keep + 0.5f);
+    return alpha ? (out & 0x00ffffffu) | (alpha << 24) : 0u;
+  };
+  // Texel for pixel: pixel centre (x + 0.5) lands on texel centre (x + shift + 0.5).
+  const float shiftX = toSource.tx, shiftY = toSource.ty;
+  if (toSource.a == 1 && toSource.b == 0 && toSource.c == 0 && toSource.d == 1 &&
+      shiftX == std::floor(shiftX) && shiftY == std::floor(shiftY) && std::fabs(shiftX) < 1e7f &&
+      std::fabs(shiftY) < 1e7f) {
+    const int dx = static_cast<int>(shiftX), dy = static_cast<int>(shiftY);
+    for (int y = 0; y < h; ++y) {
+      uint32_t* row = dst + static_cast<size_t>(y) * w;
+      const int sy = y + dy;
+      if (sy < ry0 || sy >= ry1) {
+        std::fill(row, row + w, 0u);
+        continue;
+      }
+      const uint32_t* src = source.pixels + static_cast<size_t>(sy) * source.pitch;
+      for (int x = 0; x < w; ++x) {
+        const int sx = x + dx;
+        const uint32_t p = sx >= rx0 && sx < rx1 ? src[sx] : 0u;
+        row[x] = limit((p >> 24) ? p : 0u, x, y);
+      }
+    }
+    return;
+  }
   // Bilinear samples reach half a texel beyond the visible rectangle.
   const float lox = static_cast<float>(rx0) - 0.5f, hix = static_cast<float>(rx1) + 0.5f;
   const float loy = static_cast<float>(ry0) - 0.5f, hiy = static_cast<float>(ry1) + 0.5f;
@@ -416,13 +459,7 @@ void ResampleAffine(const ImageView& source, const IntRect& sourceRect, const Af
         SampleBilinear(source, rect, sx + 0.5f, sy + 0.5f, c);
         if (c[3] > 0) out = PackArgb(c[0], c[1], c[2], c[3]);
       }
-      if (out && mode != MaskMode::None) {
-        const float cov = MaskCoverage(masks, static_cast<float>(x) + 0.5f, py);
-        const float keep = mode == MaskMode::Inside ? cov : 1 - cov;
-        const uint32_t alpha = static_cast<uint32_t>(static_cast<float>(out >> 24) * keep + 0.5f);
-        out = alpha ? (out & 0x00ffffffu) | (alpha << 24) : 0;
-      }
-      row[x] = out;
+      row[x] = limit(out, x, y);
     }
   }
 }

@@ -59,8 +59,22 @@ void SampleBilinear(const ImageView& image, const IntRect& rect, float x, float 
 // Fills the w*h ARGB destination: each destination pixel centre maps through `toSource` into
 // `source` (only `sourceRect` of it is visible), sampled bilinearly in premultiplied space, and
 // is then limited by the masks (union of their coverage) when `mode` is not None.
+//
+// A map that sends destination pixel centres to source texel centres one for one (an
+// integer shift) copies texels. `coverage`, when given, holds the masks' coverage measured
+// beforehand (MeasureCoverage) and is used in place of sampling them.
+struct CoverageView {
+  const float* values = nullptr;  // row after row, w per row
+  int x0 = 0, y0 = 0;             // destination pixel of values[0]; none outside w x h
+  int w = 0, h = 0;
+};
 void ResampleAffine(const ImageView& source, const IntRect& sourceRect, const Affine2& toSource,
-                    uint32_t* dst, int w, int h, std::span<const MaskLayer> masks, MaskMode mode);
+                    uint32_t* dst, int w, int h, std::span<const MaskLayer> masks, MaskMode mode,
+                    const CoverageView* coverage = nullptr);
+
+// The masks' coverage (0..1, the union) at the centres of destination pixels x0..x0+w-1,
+// y0..y0+h-1, into out (w * h values).
+void MeasureCoverage(std::span<const MaskLayer> masks, int x0, int y0, int w, int h, float* out);
 
 // Where an image's alpha is, so that a 1:1 draw can skip what is empty and copy what is solid
 // instead of blending it: the bounding box of the visible pixels, and the largest rectangle

@@ -179,6 +179,22 @@ struct RenderContext::Composites {
     uint64_t lastUsed = 0;
   };
   std::unordered_map<uint64_t, TintedEntry> tinted;
+  // Mask coverage over the screen pixels the masks reach, by mask signature: a sprite moving
+  // under a still mask (an animal rising from a hole) is composited anew every frame, and
+  // measuring the mask each time was most of that.
+  struct CoverageEntry {
+    raster::IntRect at;  // screen pixels (y down)
+    std::vector<float> values;
+    uint64_t lastUsed = 0;
+  };
+  std::unordered_map<uint64_t, CoverageEntry> coverage;
+  // Mask signatures seen, with the last frame: a map is made only for masks that were in the
+  // same place the frame before (masks that move with their sprite are sampled per pixel).
+  struct Seen {
+    uint64_t first = 0, last = 0;  // frames
+  };
+  std::unordered_map<uint64_t, Seen> coverageSeen;
+  static constexpr int64_t kMaxCoverage = int64_t{1} << 21;  // pixels of one map
 
   std::vector<Command> commands;
   std::vector<std::function<void(const CpuTarget&)>> cpuDraws;
@@ -197,6 +213,8 @@ struct RenderContext::Composites {
     entries.clear();
     candidates.clear();
     tinted.clear();
+    coverage.clear();
+    coverageSeen.clear();
   }
   // Keeps a buffer that is done with for a later composite, within the limits; frees it else.
   void Recycle(std::vector<uint32_t>& pixels) {
@@ -240,6 +258,18 @@ struct RenderContext::Composites {
     for (auto it = tinted.begin(); it != tinted.end();) {
       if (it->second.lastUsed + 1 < frame)
         it = tinted.erase(it);
+      else
+        ++it;
+    }
+    for (auto it = coverage.begin(); it != coverage.end();) {
+      if (it->second.lastUsed + 1 < frame)
+        it = coverage.erase(it);
+      else
+        ++it;
+    }
+    for (auto it = coverageSeen.begin(); it != coverageSeen.end();) {
+      if (it->second.last + 1 < frame)
+        it = coverageSeen.erase(it);
       else
         ++it;
     }
@@ -341,6 +371,21 @@ void RenderContext::ClearMasks() {
 }
 
 namespace {
+// An upright draw of a raster within a pixel of its drawn size (or up to two pixels larger)
+// is placed texel for texel on whole pixels, centred where it belongs, as unmasked draws are
+// (DrawAxisAligned); other maps are kept.
+Affine2 TexelForTexel(const Affine2& m, const raster::IntRect& src) {
+  const float w = m.a * static_cast<float>(src.w), h = m.d * static_cast<float>(src.h);
+  auto fits = [](float drawn, int raster) {
+    const float over = static_cast<float>(raster) - drawn;
+    return over > -1 && over <= 2;
+  };
+  if (!(w > 0) || !(h > 0) || !fits(w, src.w) || !fits(h, src.h)) return m;
+  const float x = std::round(m.tx + (w - static_cast<float>(src.w)) * 0.5f);
+  const float y = std::round(m.ty + (h - static_cast<float>(src.h)) * 0.5f);
+  return {1, 0, 0, 1, x, y};
+}
+
 // The texture's content rectangle that `uv` selects, in content texels.
 raster::IntRect SourceRect(const Texture& t, const UvRect& uv) {
   const float tw = static_cast<float>(t.width()), th = static_cast<float>(t.height());
@@ -447,7 +492,7 @@ void RenderContext::DrawTexture(const Texture* texture, const Affine2& transform
   const bool fullContent =
       src.x == 0 && src.y == 0 && src.w == texture->width() && src.h == texture->height();
   if (maskMode_ != raster::MaskMode::None)
-    DrawComposite(*texture, m, src, tint);
+    DrawComposite(*texture, axisAligned ? TexelForTexel(m, src) : m, src, tint);
   else if (axisAligned)
     DrawAxisAligned(*texture, m, src, fullContent, tint);
   else if (cpuTransforms_)
@@ -656,6 +701,49 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
       if (!repeated) return false;
     }
   }
+  // The masks' coverage, measured once while they stay where they are.
+  const Composites::CoverageEntry* coverage = nullptr;
+  if (maskMode_ != raster::MaskMode::None && !masks_.empty()) {
+    auto found = cache.coverage.find(maskSignature_);
+    auto [seen, fresh] = cache.coverageSeen.try_emplace(maskSignature_, Composites::Seen{frame_, frame_});
+    // Seen without a break since an earlier frame (unseen signatures go at the end of a frame).
+    const bool still = !fresh && seen->second.first < frame_;
+    seen->second.last = frame_;
+    if (found == cache.coverage.end() && still) {
+      raster::IntRect at{};
+      for (const raster::MaskLayer& l : masks_) {
+        const Affine2 toPixel = l.toImage.Inverse();
+        if (!Finite(toPixel)) continue;
+        const float iw = static_cast<float>(l.image.width), ih = static_cast<float>(l.image.height);
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        // A texel beyond the image on each side: bilinear samples reach half a texel out.
+        for (Vec2 p : {Vec2{-1, -1}, Vec2{iw + 1, -1}, Vec2{-1, ih + 1}, Vec2{iw + 1, ih + 1}}) {
+          const Vec2 q = toPixel.Apply(p);
+          x0 = std::min(x0, q.x);
+          y0 = std::min(y0, q.y);
+          x1 = std::max(x1, q.x);
+          y1 = std::max(y1, q.y);
+        }
+        at = damage::Union(at, FloatBounds(x0, y0, x1, y1));
+      }
+      at = damage::Intersection(at, {0, 0, width_, height_});
+      if (at.w > 0 && at.h > 0 && int64_t{at.w} * at.h <= Composites::kMaxCoverage) {
+        try {
+          Composites::CoverageEntry made;
+          made.at = at;
+          made.values.resize(static_cast<size_t>(at.w) * at.h);
+          raster::MeasureCoverage(masks_, at.x, at.y, at.w, at.h, made.values.data());
+          found = cache.coverage.emplace(maskSignature_, std::move(made)).first;
+        } catch (const std::bad_alloc&) {
+          // Measured per pixel instead.
+        }
+      }
+    }
+    if (found != cache.coverage.end()) {
+      found->second.lastUsed = frame_;
+      coverage = &found->second;
+    }
+  }
   Composites::Entry& e = cache.entries[hash];
   if (!e.texture || !(e.key == key)) {
     const int bw = key.cw, bh = key.ch;
@@ -699,8 +787,12 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
     }
     const raster::IntRect imageRect{src.x + Texture::kBorder, src.y + Texture::kBorder, src.w,
                                     src.h};
+    raster::CoverageView view;
+    if (coverage)
+      view = {coverage->values.data(), coverage->at.x - cx0, coverage->at.y - cy0,
+              coverage->at.w, coverage->at.h};
     raster::ResampleAffine(t.image(), imageRect, toSource, cache.buffer.data(), bw, bh,
-                           cache.shifted, maskMode_);
+                           cache.shifted, maskMode_, coverage ? &view : nullptr);
     SDL_UpdateTexture(e.texture, nullptr, cache.buffer.data(), bw * 4);
     e.layout = {{0, 0, bw, bh}, {}, false};
     e.analysed = false;

@@ -128,6 +128,39 @@ TEST(Rasteriser, ResampleCopiesAndMasks) {
   EXPECT_EQ(dst[3], src[3]);
 }
 
+TEST(Rasteriser, ShiftedCopiesAndMeasuredMaskCoverageMatchSampling) {
+  // A 6x5 picture with soft and empty texels, and a mask placed turned and scaled.
+  std::vector<uint32_t> src(30);
+  for (size_t i = 0; i < src.size(); ++i)
+    src[i] = i % 7 == 3 ? 0u : (static_cast<uint32_t>(60 + 30 * (i % 7)) << 24) |
+                                   static_cast<uint32_t>(i * 0x0a1b2cu & 0xffffffu);
+  const raster::ImageView img{src.data(), 6, 5, 6};
+  const uint32_t maskPx[4] = {0xff000000u, 0x80000000u, 0x20000000u, 0};
+  const raster::MaskLayer mask{{maskPx, 2, 2, 2}, {0.3f, 0.1f, -0.1f, 0.3f, 0.2f, 0.1f}, 0.5f};
+  const int w = 5, h = 4;
+  // Texel for pixel, shifted by (1, 1), against the general sampler at almost the same map.
+  const Affine2 shift{1, 0, 0, 1, 1, 1}, nearly{1.0000001f, 0, 0, 1, 1, 1};
+  for (raster::MaskMode mode : {raster::MaskMode::None, raster::MaskMode::Inside}) {
+    std::vector<uint32_t> fast(w * h), sampled(w * h), measured(w * h);
+    raster::ResampleAffine(img, {0, 0, 6, 5}, shift, fast.data(), w, h, {&mask, 1}, mode);
+    raster::ResampleAffine(img, {0, 0, 6, 5}, nearly, sampled.data(), w, h, {&mask, 1}, mode);
+    std::vector<float> coverage(w * h);
+    raster::MeasureCoverage({&mask, 1}, 0, 0, w, h, coverage.data());
+    const raster::CoverageView view{coverage.data(), 0, 0, w, h};
+    raster::ResampleAffine(img, {0, 0, 6, 5}, shift, measured.data(), w, h, {&mask, 1}, mode,
+                           &view);
+    for (int i = 0; i < w * h; ++i) {
+      // Colour counts where there is alpha.
+      const int channels = (fast[i] >> 24) == 0 && (sampled[i] >> 24) == 0 ? 1 : 4;
+      for (int c = 32 - 8 * channels; c < 32; c += 8)
+        EXPECT_NEAR(static_cast<int>((fast[i] >> c) & 0xff),
+                    static_cast<int>((sampled[i] >> c) & 0xff), 1)
+            << "pixel " << i << " channel " << c;
+      EXPECT_EQ(measured[i], fast[i]) << "pixel " << i;
+    }
+  }
+}
+
 struct Rgb {
   int r, g, b;
 };
