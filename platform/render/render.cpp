@@ -343,6 +343,7 @@ Vec2 RenderContext::PixelScale(const Affine2& transform, Space space) const {
 
 void RenderContext::SetMasks(std::span<const MaskShape> masks, MaskInteraction mode) {
   masks_.clear();
+  maskSerials_.clear();
   maskMode_ = raster::MaskMode::None;
   maskSignature_ = 0;
   if (mode == MaskInteraction::None) return;
@@ -350,6 +351,7 @@ void RenderContext::SetMasks(std::span<const MaskShape> masks, MaskInteraction m
   for (const MaskShape& m : masks) {
     if (!m.texture) continue;
     masks_.push_back({m.texture->image(), m.pixelToTexel, m.alphaCutoff});
+    maskSerials_.push_back(m.texture->serial());
     const Affine2& t = m.pixelToTexel;
     h = Mix(h, m.texture->serial());
     for (float v : {t.a, t.b, t.c, t.d})
@@ -366,6 +368,7 @@ void RenderContext::SetMasks(std::span<const MaskShape> masks, MaskInteraction m
 
 void RenderContext::ClearMasks() {
   masks_.clear();
+  maskSerials_.clear();
   maskMode_ = raster::MaskMode::None;
   maskSignature_ = 0;
 }
@@ -413,7 +416,10 @@ Affine2 RenderContext::TexelToPixel(const Texture& texture, const Affine2& trans
                                     const DrawOptions& options) const {
   const raster::IntRect src = SourceRect(texture, options.uv);
   if (src.w < 1 || src.h < 1) return {};
-  const Affine2 m = ToSdl(options.space) * transform * QuadMatrix(src, size, options);
+  Affine2 m = ToSdl(options.space) * transform * QuadMatrix(src, size, options);
+  // Placed on whole pixels where a draw of it would be.
+  if (std::fabs(m.b) <= 1e-4f * std::fabs(m.d) && std::fabs(m.c) <= 1e-4f * std::fabs(m.a))
+    m = TexelForTexel(m, src);
   return m * Translation(-static_cast<float>(Texture::kBorder + src.x),
                          -static_cast<float>(Texture::kBorder + src.y));
 }
@@ -684,10 +690,21 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
   key.cy = cy0 - oy;
   key.cw = cx1 - cx0;
   key.ch = cy1 - cy0;
-  key.masks = maskSignature_;
-  if (maskMode_ != raster::MaskMode::None) {  // where the masks are matters, not just the shape
-    key.ox = ox;
-    key.oy = oy;
+  if (maskMode_ != raster::MaskMode::None) {
+    // Where the masks are relative to the picture matters, not where both are: a masked piece
+    // moving with its mask (a pupil in a walking character's eye) keeps its composite.
+    uint64_t h = static_cast<uint64_t>(maskMode_);
+    const Affine2 origin = Translation(static_cast<float>(ox), static_cast<float>(oy));
+    for (size_t i = 0; i < masks_.size(); ++i) {
+      const raster::MaskLayer& l = masks_[i];
+      const Affine2 t = l.toImage * origin;
+      h = Mix(h, maskSerials_[i]);
+      for (float v : {t.a, t.b, t.c, t.d})
+        h = Mix(h, static_cast<uint64_t>(Quantise(v, kLinearSteps)));
+      for (float v : {t.tx, t.ty}) h = Mix(h, static_cast<uint64_t>(Quantise(v, kShiftSteps)));
+      h = Mix(h, static_cast<uint64_t>(Quantise(l.cutoff, 1024)));
+    }
+    key.masks = h;
   }
   Composites& cache = *composites_;
   const uint64_t hash = key.Hash();

@@ -206,6 +206,7 @@ class RenderContext {
   bool cpuTransforms_ = false;
   bool bakeTints_ = false;
   std::vector<raster::MaskLayer> masks_;
+  std::vector<uint64_t> maskSerials_;  // the serial of each mask's texture
   raster::MaskMode maskMode_ = raster::MaskMode::None;
   uint64_t maskSignature_ = 0;
   Stats stats_;
