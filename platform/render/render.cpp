@@ -908,8 +908,9 @@ void RenderContext::Emit(const Command& command, uint64_t identity) {
         const float cs = static_cast<float>(std::fabs(std::cos(rad)));
         const float sn = static_cast<float>(std::fabs(std::sin(rad)));
         const float ex = 0.5f * (w * cs + hh * sn), ey = 0.5f * (w * sn + hh * cs);
-        b = FloatBounds(x + w * 0.5f - ex, y + hh * 0.5f - ey, x + w * 0.5f + ex,
-                        y + hh * 0.5f + ey);
+        // SDL turns through a surface it sizes and places with its own rounding: a pixel more.
+        b = FloatBounds(x + w * 0.5f - ex - 1, y + hh * 0.5f - ey - 1, x + w * 0.5f + ex + 1,
+                        y + hh * 0.5f + ey + 1);
         c.paint.exact = false;
         break;
       }
