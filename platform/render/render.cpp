@@ -249,27 +249,18 @@ struct RenderContext::Composites {
         ++it;
       }
     }
-    for (auto it = candidates.begin(); it != candidates.end();) {
-      if (it->second + 1 < frame)
-        it = candidates.erase(it);
-      else
-        ++it;
-    }
-    for (auto it = tinted.begin(); it != tinted.end();) {
-      if (it->second.lastUsed + 1 < frame)
-        it = tinted.erase(it);
-      else
-        ++it;
-    }
-    for (auto it = coverage.begin(); it != coverage.end();) {
-      if (it->second.lastUsed + 1 < frame)
-        it = coverage.erase(it);
-      else
-        ++it;
-    }
-    for (auto it = coverageSeen.begin(); it != coverageSeen.end();) {
-      if (it->second.last + 1 < frame)
-        it = coverageSeen.erase(it);
+    DropUnused(candidates, frame, [](uint64_t last) { return last; });
+    DropUnused(tinted, frame, [](const TintedEntry& e) { return e.lastUsed; });
+    DropUnused(coverage, frame, [](const CoverageEntry& e) { return e.lastUsed; });
+    DropUnused(coverageSeen, frame, [](const Seen& e) { return e.last; });
+  }
+  // Erases the entries of `map` whose last use (`last` of the value) was before the frame
+  // before `frame`.
+  template <class Map, class Last>
+  static void DropUnused(Map& map, uint64_t frame, Last last) {
+    for (auto it = map.begin(); it != map.end();) {
+      if (last(it->second) + 1 < frame)
+        it = map.erase(it);
       else
         ++it;
     }
