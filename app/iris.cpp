@@ -18,6 +18,8 @@ namespace {
 constexpr int kSegments = 96;
 constexpr float kPi = 3.14159265f;
 
+bool irisOnCpu = true;  // see SetIrisOnCpu
+
 // Distance from `c` (inside the box) along unit `dir` to the box's edge.
 float ToEdge(Vec2 lo, Vec2 hi, Vec2 c, Vec2 dir) {
   float t = 1e30f;
@@ -187,8 +189,15 @@ struct ShapeRows {
 // a few milliseconds a frame where the software renderer would blend large triangles through
 // scratch surfaces.
 void DrawShapesOnCpu(const std::vector<ShapeDraw>& shapes, const RenderContext::CpuTarget& t) {
-  // Where in a pixel its texel is taken: its corner, as SDL's software triangles do.
-  constexpr float kSampleAt = 0.0f;
+  // Drawn as the triangle iris is on a software target (SDL's triangles, see DrawIris): each
+  // pixel takes the texel under its centre, from texture coordinates that SDL truncates to
+  // whole texels at the corners of every triangle, which comes to half a texel less on the
+  // whole; and the hole is a polygon whose corners SDL truncates to whole pixels, half a pixel
+  // up and to the left on the whole. (Each triangle truncates by its own amount, so the two
+  // still differ along the edges by up to a texel of the raster.)
+  constexpr float kSampleAt = 0.5f;  // in the pixel
+  constexpr float kTexelAt = -0.5f;  // in texels
+  constexpr float kCutAt = -0.5f;    // the cut circle's centre, in pixels
   TrimKeptExtents();
   std::vector<ShapeRows> rows;
   rows.reserve(shapes.size());
@@ -210,7 +219,8 @@ void DrawShapesOnCpu(const std::vector<ShapeDraw>& shapes, const RenderContext::
     r.opaqueTint = (s.tint >> 24) == 255;
     r.columns.resize(static_cast<size_t>(r.px1 - r.px0));
     for (int x = r.px0; x < r.px1; ++x) {
-      const int u = static_cast<int>((static_cast<float>(x) + kSampleAt - s.x0) / qw * tw);
+      const int u = static_cast<int>(
+          std::floor((static_cast<float>(x) + kSampleAt - s.x0) / qw * tw + kTexelAt));
       r.columns[static_cast<size_t>(x - r.px0)] = Texture::kBorder + std::clamp(u, 0, tw - 1);
     }
     top = std::min(top, r.py0);
@@ -234,9 +244,10 @@ void DrawShapesOnCpu(const std::vector<ShapeDraw>& shapes, const RenderContext::
       if (y < r.py0 || y >= r.py1) continue;
       const ShapeDraw& s = *r.s;
       const int th = s.texture->height();
-      const int v = std::clamp(
-          static_cast<int>((static_cast<float>(y) + kSampleAt - s.y0) / (s.y1 - s.y0) * th), 0,
-          th - 1);
+      const int v = std::clamp(static_cast<int>(std::floor(
+                                   (static_cast<float>(y) + kSampleAt - s.y0) / (s.y1 - s.y0) * th +
+                                   kTexelAt)),
+                               0, th - 1);
       const RowExtent& e = (*r.extents)[static_cast<size_t>(v)];
       if (e.first > e.last) continue;
       within(r, e.first, e.last, r.seen0, r.seen1);
@@ -245,12 +256,13 @@ void DrawShapesOnCpu(const std::vector<ShapeDraw>& shapes, const RenderContext::
       // The cut: pixels whose centre is inside the circle stay as they are.
       r.cutBegin = r.px1;
       r.cutEnd = r.px1;
-      const float dy = static_cast<float>(y) + 0.5f - s.cy;
+      const float cx = s.cx + kCutAt, cy = s.cy + kCutAt;
+      const float dy = static_cast<float>(y) + 0.5f - cy;
       if (dy * dy < s.r * s.r) {
         const float half = std::sqrt(s.r * s.r - dy * dy);
-        r.cutBegin = std::clamp(static_cast<int>(std::ceil(s.cx - half - 0.5f)), r.px0, r.px1);
+        r.cutBegin = std::clamp(static_cast<int>(std::ceil(cx - half - 0.5f)), r.px0, r.px1);
         r.cutEnd =
-            std::clamp(static_cast<int>(std::floor(s.cx + half - 0.5f)) + 1, r.cutBegin, r.px1);
+            std::clamp(static_cast<int>(std::floor(cx + half - 0.5f)) + 1, r.cutBegin, r.px1);
       }
       if (r.opaqueTint && e.opaque1 > e.opaque0) {
         int o0 = 0, o1 = 0;
@@ -371,7 +383,7 @@ void DrawIris(RenderContext& ctx, const std::vector<ObjectRef>& shapes) {
   // On a software target the shapes are drawn on the CPU; elsewhere as triangles.
   std::vector<ShapeDraw> cpu;
   uint64_t identity = 0x1415;
-  bool onCpu = true;
+  bool onCpu = irisOnCpu;
   const Affine2 toPixels = Affine2{1, 0, 0, -1, 0, static_cast<float>(ctx.height())} *
                            ctx.ToScreen(Space::World);
   for (size_t i = shapes.size(); i-- > 1;) {
@@ -470,6 +482,8 @@ void DrawIris(RenderContext& ctx, const std::vector<ObjectRef>& shapes) {
   for (const Triangles& tri : triangles)
     ctx.DrawTriangles(tri.texture, tri.vertices, tri.indices, Space::World);
 }
+
+void SetIrisOnCpu(bool allowed) { irisOnCpu = allowed; }
 
 PR_REGISTER_COMPONENT(IrisShape) {
   t.Field("sprite", &IrisShape::sprite);

@@ -23,6 +23,10 @@ class IrisShape : public Component {
 // Draws `shapes` back (last) to front (first); shapes[0] is the hole and is not drawn.
 void DrawIris(RenderContext& ctx, const std::vector<ObjectRef>& shapes);
 
+// Whether DrawIris draws straight into a software target's pixels where it can (the default),
+// or always as triangles, the way every other target draws it (the tests compare the two).
+void SetIrisOnCpu(bool allowed);
+
 // The triangles of the part [lo, hi] of a quad [-w/2, w/2] x [-h/2, h/2] minus a circle
 // (centre `c`, radius `r`, local units), as positions and uvs of the whole quad (from the
 // top-left); empty when the circle covers the part, the whole part when the centre lies
