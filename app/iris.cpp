@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/base/hash.h"
 #include "platform/render/camera.h"
 #include "platform/data/register.h"
 #include "platform/render/render.h"
@@ -50,7 +51,7 @@ struct ShapeDraw {
   uint32_t tint = 0xffffffffu;            // ARGB
 };
 
-uint64_t Mix(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+uint64_t Mix(uint64_t h, uint64_t v) { return HashMix(h, v); }
 
 uint64_t Bits(float v) {
   uint32_t u;
