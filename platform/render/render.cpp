@@ -18,6 +18,7 @@
 #include "platform/device/screen.h"
 #include "platform/render/png_write.h"
 #include "platform/render/sorting.h"
+#include "platform/render/cpu_draw.h"
 #include "platform/render/texture.h"
 
 namespace pr {
@@ -147,6 +148,13 @@ struct RenderContext::Composites {
   std::unordered_map<uint64_t, Entry> entries;
   // Stretched draws seen, by key hash, with the last frame they were seen in.
   std::unordered_map<uint64_t, uint64_t> candidates;
+  // Stretched copies drawn on the CPU target while they change, by draw: since which frame
+  // the same draw has come every frame, and the last frame it came in.
+  struct Streak {
+    uint64_t since = 0, last = 0;
+  };
+  std::unordered_map<uint64_t, Streak> stretched;
+  raster::CpuScratch cpuScratch;
   std::vector<uint32_t> buffer;
   // Pixel buffers of composites that went, kept for the next ones: a moving or zooming sprite
   // makes a new composite every frame, and fresh memory from the system costs a page fault
@@ -175,6 +183,7 @@ struct RenderContext::Composites {
       if (e.texture) SDL_DestroyTexture(e.texture);
     entries.clear();
     candidates.clear();
+    stretched.clear();
     tinted.clear();
   }
   // Keeps a buffer that is done with for a later composite, within the limits; frees it else.
@@ -216,6 +225,12 @@ struct RenderContext::Composites {
       else
         ++it;
     }
+    for (auto it = stretched.begin(); it != stretched.end();) {
+      if (it->second.last + 1 < frame)
+        it = stretched.erase(it);
+      else
+        ++it;
+    }
     for (auto it = tinted.begin(); it != tinted.end();) {
       if (it->second.lastUsed + 1 < frame)
         it = tinted.erase(it);
@@ -250,6 +265,7 @@ void RenderContext::Begin(SDL_Renderer* renderer, TextureCache* textures, int wi
   }
   ppu_ = static_cast<float>(height) / (2 * half);
   stats_ = {};
+  clipOn_ = false;
   ClearMasks();
   Composites& k = *composites_;
   k.commands.clear();
@@ -520,6 +536,9 @@ void RenderContext::DrawAxisAligned(const Texture& t, const Affine2& m, const ra
   }
   const SDL_Rect s{src.x + Texture::kBorder, src.y + Texture::kBorder, src.w, src.h};
   const bool copy = t.opaque() && tint.a >= 1 && !flipped;
+  if ((flipped || dst.w != src.w || dst.h != src.h) &&
+      DrawStretchedOnCpu(t, s, dst, flipH, flipV, tint, copy))
+    return;
   const SDL_BlendMode blend = copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
   if (!flipped) {
     EmitCopy(t.sdl(), t.serial(), s, dst, tint, blend);
@@ -534,6 +553,36 @@ void RenderContext::DrawAxisAligned(const Texture& t, const Affine2& m, const ra
     c.blend = blend;
     Emit(c, t.serial());
   }
+}
+
+bool RenderContext::DrawStretchedOnCpu(const Texture& t, const SDL_Rect& s, const SDL_Rect& dst,
+                                       bool flipH, bool flipV, Color tint, bool copy) {
+  if (!cpuTarget_ || maskMode_ != raster::MaskMode::None) return false;
+  const SDL_Color c = SdlColor(tint);
+  uint64_t identity = Mix(Mix(0x57e7c4, t.serial()), (uint64_t{flipH} << 2) | (uint64_t{flipV} << 1) | copy);
+  identity = MixColor(MixRect(MixRect(identity, s), dst), c);
+  // A draw that came the frame before too is at rest: it goes to SDL as it always did, so a
+  // picture at rest is the same whichever way it came there.
+  Composites::Streak& streak = composites_->stretched[identity];
+  if (streak.last == 0 || streak.last + 1 < frame_) streak.since = frame_;
+  streak.last = frame_;
+  if (streak.since < frame_) return false;
+  raster::StretchBlit b;
+  b.source = {s.x, s.y, s.w, s.h};
+  b.visible = t.layout().visible;
+  b.dest = {dst.x, dst.y, dst.w, dst.h};
+  b.clip = clipOn_ ? clip_ : raster::IntRect{0, 0, width_, height_};
+  if (clipOn_) identity = MixRect(identity, {clip_.x, clip_.y, clip_.w, clip_.h});
+  b.flipX = flipH;
+  b.flipY = flipV;
+  b.tint = (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+  b.blend = !copy;
+  const raster::ImageView image = t.image();
+  raster::CpuScratch* scratch = &composites_->cpuScratch;
+  return DrawOnCpu(identity, [image, b, scratch](const CpuTarget& target) {
+    raster::DrawStretched(image, b, {target.pixels, target.pitch, target.width, target.height},
+                          *scratch);
+  });
 }
 
 void RenderContext::DrawRotated(const Texture& t, const Affine2& m, const raster::IntRect& src,
@@ -725,6 +774,8 @@ void RenderContext::DrawTriangles(const Texture* texture, std::span<const Vertex
 }
 
 void RenderContext::SetClipRect(const raster::IntRect* rect) {
+  clipOn_ = rect != nullptr;
+  if (rect) clip_ = *rect;
   Command c;
   c.kind = Command::Clip;
   c.on = rect != nullptr;

@@ -159,6 +159,11 @@ class RenderContext {
   // `identity` names the texture's content in the frame's signature.
   void BlitLayout(SDL_Texture* texture, uint64_t identity, const raster::AlphaLayout& layout,
                   int dstX, int dstY, Color tint);
+  // A stretched or mirrored copy drawn straight into the CPU target while it changes from
+  // frame to frame; false (nothing recorded) where there is no such target or the draw is at
+  // rest. `s` is in image texels.
+  bool DrawStretchedOnCpu(const Texture& t, const SDL_Rect& s, const SDL_Rect& dst, bool flipH,
+                          bool flipV, Color tint, bool copy);
   void DrawRotated(const Texture& t, const Affine2& m, const raster::IntRect& src, bool fullContent,
                    Color tint);
   // False when nothing was drawn: with `onlyRepeated`, a draw not also made the frame before
@@ -194,6 +199,8 @@ class RenderContext {
   std::vector<raster::MaskLayer> masks_;
   raster::MaskMode maskMode_ = raster::MaskMode::None;
   uint64_t maskSignature_ = 0;
+  bool clipOn_ = false;  // SetClipRect's limit, as recorded so far
+  raster::IntRect clip_;
   Stats stats_;
   std::unique_ptr<Composites> composites_;
 };
