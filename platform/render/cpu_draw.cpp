@@ -29,11 +29,23 @@ void PremultiplyRow(const uint32_t* src, int count, uint16_t* out) {
     t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
     return _mm_or_si128(_mm_andnot_si128(alphaLanes, t), _mm_and_si128(alphaLanes, x));
   };
+  const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xff000000u));
   for (; i + 4 <= count; i += 4) {
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), premultiply(_mm_unpacklo_epi8(p, zero)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 8),
-                     premultiply(_mm_unpackhi_epi8(p, zero)));
+    const __m128i alpha = _mm_and_si128(p, alphaBytes);
+    // Four solid or four empty texels (most of a picture) need no multiplying.
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(alpha, alphaBytes)) & 0x8888) == 0x8888) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi8(p, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 8), _mm_unpackhi_epi8(p, zero));
+    } else if ((_mm_movemask_epi8(_mm_cmpeq_epi8(alpha, zero)) & 0x8888) == 0x8888) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 8), zero);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i),
+                       premultiply(_mm_unpacklo_epi8(p, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 8),
+                       premultiply(_mm_unpackhi_epi8(p, zero)));
+    }
   }
 #endif
   for (; i < count; ++i) {
@@ -56,32 +68,46 @@ void TintRow(uint16_t* v, int count, uint32_t tint) {
     v[i] = static_cast<uint16_t>(Div255(v[i] * f[i & 3]));
 }
 
-// Premultiplied samples over the target's pixels (or replacing them).
-void PutRow(const uint16_t* v, int count, uint32_t* out, bool blend) {
+// Premultiplied samples, (a * (256 - w) + b * w) / 256 of two rows (w in 0..255; with w = 0,
+// `b` is not read), over the target's pixels or replacing them. An empty sample leaves its
+// pixel and a solid one replaces it, which is what the blend comes to for them.
+void PutRow(const uint16_t* a, const uint16_t* b, uint32_t w, int count, uint32_t* out,
+            bool blend) {
   int i = 0;
 #ifdef PR_CPU_DRAW_SSE2
   const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128),
-                full = _mm_set1_epi16(255);
+                full = _mm_set1_epi16(255), wb = _mm_set1_epi16(static_cast<short>(w)),
+                wa = _mm_set1_epi16(static_cast<short>(256 - w));
   for (; i + 2 <= count; i += 2) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * i));
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4 * i));
+    if (w) {
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4 * i));
+      s = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, wa), _mm_mullo_epi16(y, wb)), 8);
+    }
+    const int a0 = _mm_extract_epi16(s, 3), a1 = _mm_extract_epi16(s, 7);
     __m128i o = s;
     if (blend) {
-      const __m128i d =
-          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + i)), zero);
-      const __m128i keep =
-          _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff));
-      __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, keep), half);
-      t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-      o = _mm_add_epi16(s, t);
+      if ((a0 | a1) == 0) continue;
+      if ((a0 & a1) != 255) {
+        const __m128i d =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + i)), zero);
+        const __m128i keep =
+            _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff));
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, keep), half);
+        t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        o = _mm_add_epi16(s, t);
+      }
     }
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(o, o));
   }
 #endif
   for (; i < count; ++i) {
-    const uint16_t* s = v + 4 * i;
-    uint32_t o[4] = {s[0], s[1], s[2], s[3]};
+    uint32_t o[4];
+    for (int c = 0; c < 4; ++c)
+      o[c] = w ? (a[4 * i + c] * (256 - w) + b[4 * i + c] * w) >> 8 : a[4 * i + c];
     if (blend) {
-      const uint32_t p = out[i], keep = 255 - s[3];
+      if (o[3] == 0) continue;
+      const uint32_t p = out[i], keep = 255 - o[3];
       for (int c = 0; c < 4; ++c) o[c] += Div255(((p >> (8 * c)) & 0xffu) * keep);
     }
     out[i] = (std::min(o[3], 255u) << 24) | (std::min(o[2], 255u) << 16) |
@@ -156,20 +182,27 @@ void DrawStretched(const ImageView& image, const StretchBlit& b, const PixelTarg
   if (x1 <= x0 || y1 <= y0) return;
 
   const int n = x1 - x0;
-  scratch.columns.resize(static_cast<size_t>(n) * 3);
-  int32_t* cols = scratch.columns.data();
+  // Per column: the offsets of its two texels in the premultiplied row, and the second's
+  // weight four times over (one per channel).
+  scratch.columns.resize(static_cast<size_t>(n) * 4);
+  int32_t* first = scratch.columns.data();
+  int32_t* second = first + n;
+  uint16_t* weights = reinterpret_cast<uint16_t*>(second + n);
   int lo = image.width, hi = -1;  // the texel columns sampled
   for (int x = x0; x < x1; ++x) {
     const Tap t = tapX(x);
-    int32_t* c = cols + static_cast<size_t>(x - x0) * 3;
-    c[0] = t.first;
-    c[1] = t.second;
-    c[2] = t.weight;
     lo = std::min({lo, t.first, t.second});
     hi = std::max({hi, t.first, t.second});
   }
+  for (int x = x0; x < x1; ++x) {
+    const Tap t = tapX(x);
+    const int i = x - x0;
+    first[i] = 4 * (t.first - lo);
+    second[i] = 4 * (t.second - lo);
+    for (int k = 0; k < 4; ++k) weights[4 * i + k] = static_cast<uint16_t>(t.weight);
+  }
   const int span = hi - lo + 1;
-  // The texel row doubles as the row of mixed samples once the stretched rows are made.
+  // The texel row doubles as the row of tinted samples once the stretched rows are made.
   scratch.texels.resize(static_cast<size_t>(std::max(span, n)) * 4);
   scratch.rows.resize(static_cast<size_t>(n) * 8);
   uint16_t* texels = scratch.texels.data();
@@ -182,26 +215,23 @@ void DrawStretched(const ImageView& image, const StretchBlit& b, const PixelTarg
 #ifdef PR_CPU_DRAW_SSE2
     const __m128i k256 = _mm_set1_epi16(256);
     for (; i + 2 <= n; i += 2) {
-      const int32_t* c = cols + static_cast<size_t>(i) * 3;
       const __m128i a = _mm_unpacklo_epi64(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + 4 * (c[0] - lo))),
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + 4 * (c[3] - lo))));
-      const __m128i bb = _mm_unpacklo_epi64(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + 4 * (c[1] - lo))),
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + 4 * (c[4] - lo))));
-      const short w0 = static_cast<short>(c[2]), w1 = static_cast<short>(c[5]);
-      const __m128i wb = _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0);
-      const __m128i wa = _mm_sub_epi16(k256, wb);
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + first[i])),
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + first[i + 1])));
+      const __m128i c = _mm_unpacklo_epi64(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + second[i])),
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + second[i + 1])));
+      const __m128i wc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * i));
+      const __m128i wa = _mm_sub_epi16(k256, wc);
       const __m128i r =
-          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(bb, wb)), 8);
+          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(c, wc)), 8);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), r);
     }
 #endif
     for (; i < n; ++i) {
-      const int32_t* c = cols + static_cast<size_t>(i) * 3;
-      const uint16_t* p = texels + 4 * (c[0] - lo);
-      const uint16_t* q = texels + 4 * (c[1] - lo);
-      const uint32_t w = static_cast<uint32_t>(c[2]);
+      const uint16_t* p = texels + first[i];
+      const uint16_t* q = texels + second[i];
+      const uint32_t w = weights[4 * i];
       for (int k = 0; k < 4; ++k)
         out[4 * i + k] = static_cast<uint16_t>((p[k] * (256 - w) + q[k] * w) >> 8);
     }
@@ -220,14 +250,15 @@ void DrawStretched(const ImageView& image, const StretchBlit& b, const PixelTarg
     const Tap ty = tapY(y);
     const uint32_t wy = static_cast<uint32_t>(ty.weight);
     const uint16_t* ra = rowOf(ty.first, wy ? ty.second : ty.first);
-    const uint16_t* row = ra;
-    if (wy || tinted) {
-      const uint16_t* rb = wy ? rowOf(ty.second, ty.first) : ra;
+    const uint16_t* rb = wy ? rowOf(ty.second, ty.first) : ra;
+    uint32_t* out = target.pixels + static_cast<size_t>(y) * target.pitch + x0;
+    if (tinted) {
       LerpRows(ra, rb, wy, 4 * n, texels);
-      if (tinted) TintRow(texels, n, b.tint);
-      row = texels;
+      TintRow(texels, n, b.tint);
+      PutRow(texels, texels, 0, n, out, b.blend);
+    } else {
+      PutRow(ra, rb, wy, n, out, b.blend);
     }
-    PutRow(row, n, target.pixels + static_cast<size_t>(y) * target.pitch + x0, b.blend);
   }
 }
 
@@ -244,7 +275,7 @@ void DrawImage(const ImageView& image, int x, int y, const IntRect& clip, uint32
   for (int row = y0; row < y1; ++row) {
     PremultiplyRow(image.pixels + static_cast<size_t>(row - y) * image.pitch + (x0 - x), n, v);
     if (tinted) TintRow(v, n, tint);
-    PutRow(v, n, target.pixels + static_cast<size_t>(row) * target.pitch + x0, true);
+    PutRow(v, v, 0, n, target.pixels + static_cast<size_t>(row) * target.pitch + x0, true);
   }
 }
 

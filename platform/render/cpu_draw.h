@@ -38,7 +38,7 @@ struct StretchBlit {
 
 // Rows kept between calls, so that a draw takes no memory of its own.
 struct CpuScratch {
-  std::vector<int32_t> columns;  // per destination column: first texel, second texel, weight
+  std::vector<int32_t> columns;  // per destination column: its two texels and their weights
   std::vector<uint16_t> texels;  // a source row, premultiplied, four channels per texel
   std::vector<uint16_t> rows;    // two source rows stretched to the destination's columns
 };

@@ -136,7 +136,8 @@ struct RenderContext::Composites {
   struct Entry {
     Key key;
     SDL_Texture* texture = nullptr;
-    int w = 0, h = 0;
+    int w = 0, h = 0;    // the picture, at the texture's top-left
+    int tw = 0, th = 0;  // the texture, which may be larger
     uint64_t lastUsed = 0;
     uint64_t version = 0;  // changes whenever the pixels do
     raster::AlphaLayout layout;
@@ -162,6 +163,80 @@ struct RenderContext::Composites {
   std::vector<std::vector<uint32_t>> spare;
   static constexpr size_t kSpareBuffers = 8;
   static constexpr size_t kSpareBytes = size_t{64} << 20;
+  // Textures of composites that went, for the next ones (SDL makes and frees the memory of
+  // each texture anew): one at least as large serves, its top-left part used.
+  struct SpareTexture {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+  };
+  std::vector<SpareTexture> spareTextures;
+  static constexpr size_t kSpareTextures = 8;
+  SDL_Texture* TakeTexture(SDL_Renderer* renderer, int w, int h, int& tw, int& th) {
+    size_t best = spareTextures.size();
+    const int64_t want = int64_t{w} * h;
+    for (size_t i = 0; i < spareTextures.size(); ++i) {
+      const SpareTexture& t = spareTextures[i];
+      const int64_t area = int64_t{t.w} * t.h;
+      // Not one far larger than needed: the memory stays held while it is used.
+      if (t.w < w || t.h < h || area > 4 * want + 4096) continue;
+      if (best == spareTextures.size() ||
+          area < int64_t{spareTextures[best].w} * spareTextures[best].h)
+        best = i;
+    }
+    if (best < spareTextures.size()) {
+      const SpareTexture t = spareTextures[best];
+      spareTextures.erase(spareTextures.begin() + static_cast<std::ptrdiff_t>(best));
+      tw = t.w;
+      th = t.h;
+      return t.texture;
+    }
+    tw = w;
+    th = h;
+    return SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  }
+  void KeepTexture(SDL_Texture* texture, int w, int h) {
+    if (!texture) return;
+    spareTextures.push_back({texture, w, h});
+    if (spareTextures.size() > kSpareTextures) {
+      SDL_DestroyTexture(spareTextures.front().texture);
+      spareTextures.erase(spareTextures.begin());
+    }
+  }
+  // The pixels of this frame's composites drawn straight onto the target, kept until the
+  // frame is issued: one block, reused from frame to frame, grown to what a frame took.
+  struct FramePixels {
+    std::vector<std::unique_ptr<uint32_t[]>> blocks;
+    std::vector<size_t> sizes;
+    size_t used = 0;        // of the last block
+    size_t frameTotal = 0;  // taken this frame
+    size_t want = 0;        // the size of the next block
+    int idleFrames = 0;
+    uint32_t* Take(size_t n) {
+      frameTotal += n;
+      if (!blocks.empty() && used + n <= sizes.back()) {
+        uint32_t* p = blocks.back().get() + used;
+        used += n;
+        return p;
+      }
+      const size_t size = std::max({n, want, sizes.empty() ? size_t{0} : 2 * sizes.back()});
+      blocks.emplace_back(new uint32_t[size]);  // not cleared: the resampler writes every pixel
+      sizes.push_back(size);
+      used = n;
+      return blocks.back().get();
+    }
+    // At the start of a frame. Blocks go after a while unused.
+    void Reset() {
+      idleFrames = frameTotal ? 0 : idleFrames + 1;
+      if (blocks.size() > 1 || idleFrames > 60) {
+        want = blocks.size() > 1 ? frameTotal : 0;
+        blocks.clear();
+        sizes.clear();
+      }
+      used = 0;
+      frameTotal = 0;
+    }
+  };
+  FramePixels framePixels;
   std::vector<SDL_Vertex> vertices;  // DrawTriangles' converted vertices, kept between calls
   std::vector<raster::MaskLayer> shifted;
   struct TintedEntry {
@@ -182,6 +257,8 @@ struct RenderContext::Composites {
     for (auto& [hash, e] : entries)
       if (e.texture) SDL_DestroyTexture(e.texture);
     entries.clear();
+    for (const SpareTexture& t : spareTextures) SDL_DestroyTexture(t.texture);
+    spareTextures.clear();
     candidates.clear();
     stretched.clear();
     tinted.clear();
@@ -212,7 +289,7 @@ struct RenderContext::Composites {
   void Evict(uint64_t frame) {
     for (auto it = entries.begin(); it != entries.end();) {
       if (it->second.lastUsed + 1 < frame) {
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        KeepTexture(it->second.texture, it->second.tw, it->second.th);
         Recycle(it->second.pixels);
         it = entries.erase(it);
       } else {
@@ -268,6 +345,7 @@ void RenderContext::Begin(SDL_Renderer* renderer, TextureCache* textures, int wi
   clipOn_ = false;
   ClearMasks();
   Composites& k = *composites_;
+  k.framePixels.Reset();
   k.commands.clear();
   k.cpuDraws.clear();
   k.commandVertices.clear();
@@ -673,31 +751,9 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
   }
   Composites& cache = *composites_;
   const uint64_t hash = key.Hash();
-  if (onlyRepeated) {
-    // Made only when the same draw comes again the next frame (what moves is left to SDL).
-    auto found = cache.entries.find(hash);
-    if (found == cache.entries.end() || !(found->second.key == key)) {
-      auto [seen, fresh] = cache.candidates.try_emplace(hash, frame_);
-      const bool repeated = !fresh && seen->second + 1 == frame_;
-      seen->second = frame_;
-      if (!repeated) return false;
-    }
-  }
-  Composites::Entry& e = cache.entries[hash];
-  if (!e.texture || !(e.key == key)) {
-    const int bw = key.cw, bh = key.ch;
-    if (e.texture && (e.w != bw || e.h != bh)) {
-      SDL_DestroyTexture(e.texture);
-      e.texture = nullptr;
-    }
-    if (!e.texture) {
-      e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, bw, bh);
-      if (!e.texture) return false;
-      e.w = bw;
-      e.h = bh;
-    }
-    e.key = key;
+  const int bw = key.cw, bh = key.ch;
+  // Resamples the draw into `out` (bw x bh pixels).
+  auto resample = [&](uint32_t* out) {
     // The quantised map, so that the cached picture is what the key describes.
     const Affine2 q{
         static_cast<float>(key.a) / kLinearSteps, static_cast<float>(key.b) / kLinearSteps,
@@ -713,6 +769,63 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
       cache.shifted.push_back(
           {l.image, l.toImage * Translation(static_cast<float>(cx0), static_cast<float>(cy0)),
            l.cutoff});
+    const raster::IntRect imageRect{src.x + Texture::kBorder, src.y + Texture::kBorder, src.w,
+                                    src.h};
+    raster::ResampleAffine(t.image(), imageRect, toSource, out, bw, bh, cache.shifted, maskMode_);
+  };
+  // Where the target's pixels are at hand, a draw that the frame before did not make (a
+  // turning or zooming sprite makes a new one every frame) is resampled into the frame's
+  // memory and blended straight onto the target: only a draw that comes again is kept.
+  const bool direct = !onlyRepeated && cpuTarget_ && maskMode_ == raster::MaskMode::None;
+  if (onlyRepeated || direct) {
+    // Made only when the same draw comes again the next frame (what moves is left to SDL).
+    auto found = cache.entries.find(hash);
+    if (found == cache.entries.end() || !(found->second.key == key)) {
+      auto [seen, fresh] = cache.candidates.try_emplace(hash, frame_);
+      const bool repeated = !fresh && seen->second + 1 == frame_;
+      seen->second = frame_;
+      if (!repeated && onlyRepeated) return false;
+      if (!repeated) {
+        uint32_t* pixels = nullptr;
+        try {
+          pixels = cache.framePixels.Take(static_cast<size_t>(bw) * bh);
+        } catch (const std::bad_alloc&) {
+          LogError("[render] out of memory for a " + std::to_string(bw) + " x " +
+                   std::to_string(bh) + " composite; not drawn");
+          return false;
+        }
+        resample(pixels);
+        ++stats_.composites;
+        const SDL_Color c = SdlColor(tint);
+        const uint32_t argb =
+            (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+        const raster::IntRect clip = clipOn_ ? clip_ : raster::IntRect{0, 0, width_, height_};
+        uint64_t identity = MixColor(Mix(Mix(Mix(0xd1ec7, hash), static_cast<uint64_t>(cx0)),
+                                         static_cast<uint64_t>(cy0)),
+                                     c);
+        if (clipOn_) identity = MixRect(identity, {clip.x, clip.y, clip.w, clip.h});
+        raster::CpuScratch* scratch = &cache.cpuScratch;
+        const raster::ImageView image{pixels, bw, bh, bw};
+        return DrawOnCpu(identity, [image, cx0, cy0, clip, argb, scratch](const CpuTarget& target) {
+          raster::DrawImage(image, cx0, cy0, clip, argb,
+                            {target.pixels, target.pitch, target.width, target.height}, *scratch);
+        });
+      }
+    }
+  }
+  Composites::Entry& e = cache.entries[hash];
+  if (!e.texture || !(e.key == key)) {
+    if (e.texture && (e.tw < bw || e.th < bh)) {
+      cache.KeepTexture(e.texture, e.tw, e.th);
+      e.texture = nullptr;
+    }
+    if (!e.texture) {
+      e.texture = cache.TakeTexture(renderer_, bw, bh, e.tw, e.th);
+      if (!e.texture) return false;
+    }
+    e.w = bw;
+    e.h = bh;
+    e.key = key;
     try {
       if (!e.pixels.empty()) cache.Recycle(e.pixels);  // the entry's last picture, unread
       cache.TakeBuffer(static_cast<size_t>(bw) * bh);
@@ -720,15 +833,13 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
       // Out of memory the draw goes to SDL as it is.
       LogError("[render] out of memory for a " + std::to_string(bw) + " x " +
                std::to_string(bh) + " composite; drawn without it");
-      SDL_DestroyTexture(e.texture);
+      cache.KeepTexture(e.texture, e.tw, e.th);
       cache.entries.erase(hash);
       return false;
     }
-    const raster::IntRect imageRect{src.x + Texture::kBorder, src.y + Texture::kBorder, src.w,
-                                    src.h};
-    raster::ResampleAffine(t.image(), imageRect, toSource, cache.buffer.data(), bw, bh,
-                           cache.shifted, maskMode_);
-    SDL_UpdateTexture(e.texture, nullptr, cache.buffer.data(), bw * 4);
+    resample(cache.buffer.data());
+    const SDL_Rect picture{0, 0, bw, bh};
+    SDL_UpdateTexture(e.texture, &picture, cache.buffer.data(), bw * 4);
     e.layout = {{0, 0, bw, bh}, {}, false};
     e.analysed = false;
     e.version = cache.nextVersion++;
