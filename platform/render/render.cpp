@@ -657,6 +657,7 @@ bool RenderContext::DrawStretchedOnCpu(const Texture& t, const SDL_Rect& s, cons
   b.blend = !copy;
   const raster::ImageView image = t.image();
   raster::CpuScratch* scratch = &composites_->cpuScratch;
+  ++stats_.stretches;
   return DrawOnCpu(identity, [image, b, scratch](const CpuTarget& target) {
     raster::DrawStretched(image, b, {target.pixels, target.pitch, target.width, target.height},
                           *scratch);

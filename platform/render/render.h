@@ -146,6 +146,7 @@ class RenderContext {
   struct Stats {
     int draws = 0;
     int composites = 0;  // CPU resamples made this frame (cache misses)
+    int stretches = 0;   // stretched copies drawn on the CPU this frame (draws in motion)
   };
   const Stats& stats() const { return stats_; }
 
