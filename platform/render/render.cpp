@@ -147,8 +147,15 @@ struct RenderContext::Composites {
     std::vector<uint32_t> pixels;
   };
   std::unordered_map<uint64_t, Entry> entries;
-  // Stretched draws seen, by key hash, with the last frame they were seen in.
-  std::unordered_map<uint64_t, uint64_t> candidates;
+  // Draws not kept as composites, by key hash: the last frame they were seen in and, for one
+  // blended straight onto the target, its pixels in that frame's memory (made again the
+  // next frame, it is kept from those).
+  struct Candidate {
+    uint64_t frame = 0;
+    const uint32_t* pixels = nullptr;
+    int w = 0, h = 0;
+  };
+  std::unordered_map<uint64_t, Candidate> candidates;
   // Stretched copies drawn on the CPU target while they change, by draw: since which frame
   // the same draw has come every frame, and the last frame it came in.
   struct Streak {
@@ -202,17 +209,18 @@ struct RenderContext::Composites {
       spareTextures.erase(spareTextures.begin());
     }
   }
-  // The pixels of this frame's composites drawn straight onto the target, kept until the
-  // frame is issued: one block, reused from frame to frame, grown to what a frame took.
-  struct FramePixels {
+  // The pixels of composites drawn straight onto the target, kept until the frame is issued
+  // and through the next frame (which may keep them as a composite): memory for this frame
+  // and the one before, each reused from frame to frame and grown to what a frame took.
+  struct FrameMemory {
     std::vector<std::unique_ptr<uint32_t[]>> blocks;
     std::vector<size_t> sizes;
-    size_t used = 0;        // of the last block
-    size_t frameTotal = 0;  // taken this frame
-    size_t want = 0;        // the size of the next block
+    size_t used = 0;   // of the last block
+    size_t total = 0;  // taken in its frame
+    size_t want = 0;   // the size of the next block
     int idleFrames = 0;
     uint32_t* Take(size_t n) {
-      frameTotal += n;
+      total += n;
       if (!blocks.empty() && used + n <= sizes.back()) {
         uint32_t* p = blocks.back().get() + used;
         used += n;
@@ -224,17 +232,30 @@ struct RenderContext::Composites {
       used = n;
       return blocks.back().get();
     }
-    // At the start of a frame. Blocks go after a while unused.
+    // For another frame. Blocks go after a while unused.
     void Reset() {
-      idleFrames = frameTotal ? 0 : idleFrames + 1;
+      idleFrames = total ? 0 : idleFrames + 1;
       if (blocks.size() > 1 || idleFrames > 60) {
-        want = blocks.size() > 1 ? frameTotal : 0;
+        want = blocks.size() > 1 ? total : 0;
         blocks.clear();
         sizes.clear();
       }
       used = 0;
-      frameTotal = 0;
+      total = 0;
     }
+  };
+  struct FramePixels {
+    FrameMemory memory[2];
+    int current = 0;
+    uint64_t frame = ~uint64_t{0};
+    // At the start of recording; a frame recorded again (a screenshot) adds to its memory.
+    void Begin(uint64_t f) {
+      if (f == frame) return;
+      frame = f;
+      current ^= 1;
+      memory[current].Reset();
+    }
+    uint32_t* Take(size_t n) { return memory[current].Take(n); }
   };
   FramePixels framePixels;
   std::vector<SDL_Vertex> vertices;  // DrawTriangles' converted vertices, kept between calls
@@ -297,7 +318,7 @@ struct RenderContext::Composites {
       }
     }
     for (auto it = candidates.begin(); it != candidates.end();) {
-      if (it->second + 1 < frame)
+      if (it->second.frame + 1 < frame)
         it = candidates.erase(it);
       else
         ++it;
@@ -345,7 +366,7 @@ void RenderContext::Begin(SDL_Renderer* renderer, TextureCache* textures, int wi
   clipOn_ = false;
   ClearMasks();
   Composites& k = *composites_;
-  k.framePixels.Reset();
+  k.framePixels.Begin(frame);
   k.commands.clear();
   k.cpuDraws.clear();
   k.commandVertices.clear();
@@ -778,13 +799,16 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
   // turning or zooming sprite makes a new one every frame) is resampled into the frame's
   // memory and blended straight onto the target: only a draw that comes again is kept.
   const bool direct = !onlyRepeated && cpuTarget_ && maskMode_ == raster::MaskMode::None;
+  const uint32_t* kept = nullptr;  // this draw's pixels from the frame before
   if (onlyRepeated || direct) {
     // Made only when the same draw comes again the next frame (what moves is left to SDL).
     auto found = cache.entries.find(hash);
     if (found == cache.entries.end() || !(found->second.key == key)) {
-      auto [seen, fresh] = cache.candidates.try_emplace(hash, frame_);
-      const bool repeated = !fresh && seen->second + 1 == frame_;
-      seen->second = frame_;
+      auto [seen, fresh] = cache.candidates.try_emplace(hash);
+      Composites::Candidate& last = seen->second;
+      const bool repeated = !fresh && last.frame + 1 == frame_;
+      if (repeated && last.pixels && last.w == bw && last.h == bh) kept = last.pixels;
+      last = {frame_, nullptr, 0, 0};
       if (!repeated && onlyRepeated) return false;
       if (!repeated) {
         uint32_t* pixels = nullptr;
@@ -797,6 +821,7 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
         }
         resample(pixels);
         ++stats_.composites;
+        last = {frame_, pixels, bw, bh};
         const SDL_Color c = SdlColor(tint);
         const uint32_t argb =
             (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
@@ -827,6 +852,18 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
     e.w = bw;
     e.h = bh;
     e.key = key;
+    const SDL_Rect picture{0, 0, bw, bh};
+    if (kept) {
+      if (!e.pixels.empty()) cache.Recycle(e.pixels);
+      SDL_UpdateTexture(e.texture, &picture, kept, bw * 4);
+      // Seen twice already: its layout is worth finding now.
+      e.layout = raster::AnalyseAlpha({kept, bw, bh, bw}, {0, 0, bw, bh});
+      e.analysed = true;
+      e.version = cache.nextVersion++;
+      e.lastUsed = frame_;
+      BlitLayout(e.texture, e.version, e.layout, cx0, cy0, tint);
+      return true;
+    }
     try {
       if (!e.pixels.empty()) cache.Recycle(e.pixels);  // the entry's last picture, unread
       cache.TakeBuffer(static_cast<size_t>(bw) * bh);
@@ -839,7 +876,6 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
       return false;
     }
     resample(cache.buffer.data());
-    const SDL_Rect picture{0, 0, bw, bh};
     SDL_UpdateTexture(e.texture, &picture, cache.buffer.data(), bw * 4);
     e.layout = {{0, 0, bw, bh}, {}, false};
     e.analysed = false;
