@@ -807,21 +807,28 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
       auto [seen, fresh] = cache.candidates.try_emplace(hash);
       Composites::Candidate& last = seen->second;
       const bool repeated = !fresh && last.frame + 1 == frame_;
-      if (repeated && last.pixels && last.w == bw && last.h == bh) kept = last.pixels;
-      last = {frame_, nullptr, 0, 0};
+      const bool sameSize = last.pixels && last.w == bw && last.h == bh;
+      if (repeated && sameSize) kept = last.pixels;
+      // Drawn again in the same frame (a screenshot): its pixels are there already.
+      const uint32_t* again = !fresh && last.frame == frame_ && sameSize ? last.pixels : nullptr;
+      if (!again) last = {frame_, nullptr, 0, 0};
       if (!repeated && onlyRepeated) return false;
       if (!repeated) {
-        uint32_t* pixels = nullptr;
-        try {
-          pixels = cache.framePixels.Take(static_cast<size_t>(bw) * bh);
-        } catch (const std::bad_alloc&) {
-          LogError("[render] out of memory for a " + std::to_string(bw) + " x " +
-                   std::to_string(bh) + " composite; not drawn");
-          return false;
+        const uint32_t* pixels = again;
+        if (!pixels) {
+          uint32_t* made = nullptr;
+          try {
+            made = cache.framePixels.Take(static_cast<size_t>(bw) * bh);
+          } catch (const std::bad_alloc&) {
+            LogError("[render] out of memory for a " + std::to_string(bw) + " x " +
+                     std::to_string(bh) + " composite; not drawn");
+            return false;
+          }
+          resample(made);
+          ++stats_.composites;
+          last = {frame_, made, bw, bh};
+          pixels = made;
         }
-        resample(pixels);
-        ++stats_.composites;
-        last = {frame_, pixels, bw, bh};
         const SDL_Color c = SdlColor(tint);
         const uint32_t argb =
             (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
