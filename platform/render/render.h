@@ -20,6 +20,11 @@
 // copies, texel-for-texel draws skip their empty parts and copy their solid core unblended,
 // stretched draws that keep still are resampled on the CPU once and cached, and rotated draws
 // are resampled on the CPU and cached (angles in small steps, so a swaying one reuses them).
+// Where the target's pixels are at hand, draws that change every frame (a zoom, a turn) are
+// drawn straight into them instead (cpu_draw.h): stretched copies by a scaler of our own, and
+// rotated ones from the frame's memory without a texture; a draw that comes again the next
+// frame is at rest and goes the cached way, so a picture at rest does not depend on how it
+// came there.
 #include <cstdint>
 #include <functional>
 #include <memory>
