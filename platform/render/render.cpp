@@ -19,6 +19,7 @@
 #include "platform/device/screen.h"
 #include "platform/render/png_write.h"
 #include "platform/render/sorting.h"
+#include "platform/render/cpu_draw.h"
 #include "platform/render/texture.h"
 
 namespace pr {
@@ -71,6 +72,13 @@ bool Finite(const Affine2& m) {
 Affine2 Translation(float x, float y) { return {1, 0, 0, 1, x, y}; }
 
 SDL_Rect SdlRect(const raster::IntRect& r) { return {r.x, r.y, r.w, r.h}; }
+
+// The pixels a drawing on the CPU may change.
+raster::IntRect TargetClip(const RenderContext::CpuTarget& t) {
+  const int x0 = std::max(0, t.clipX0), y0 = std::max(0, t.clipY0);
+  const int x1 = std::min(t.width, t.clipX1), y1 = std::min(t.height, t.clipY1);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
 
 // The whole pixels around a span of the target, one more each side for the smoothed edge of
 // a filtered draw; anything not finite: the whole plane.
@@ -153,7 +161,8 @@ struct RenderContext::Composites {
   struct Entry {
     Key key;
     SDL_Texture* texture = nullptr;
-    int w = 0, h = 0;
+    int w = 0, h = 0;    // the picture, at the texture's top-left
+    int tw = 0, th = 0;  // the texture, which may be larger
     uint64_t lastUsed = 0;
     uint64_t version = 0;  // changes whenever the pixels do
     raster::AlphaLayout layout;
@@ -163,8 +172,22 @@ struct RenderContext::Composites {
     std::vector<uint32_t> pixels;
   };
   std::unordered_map<uint64_t, Entry> entries;
-  // Stretched draws seen, by key hash, with the last frame they were seen in.
-  std::unordered_map<uint64_t, uint64_t> candidates;
+  // Draws not kept as composites, by key hash: the last frame they were seen in and, for one
+  // blended straight onto the target, its pixels in that frame's memory (made again the
+  // next frame, it is kept from those).
+  struct Candidate {
+    uint64_t frame = 0;
+    const uint32_t* pixels = nullptr;
+    int w = 0, h = 0;
+  };
+  std::unordered_map<uint64_t, Candidate> candidates;
+  // Stretched copies drawn on the CPU target while they change, by draw: since which frame
+  // the same draw has come every frame, and the last frame it came in.
+  struct Streak {
+    uint64_t since = 0, last = 0;
+  };
+  std::unordered_map<uint64_t, Streak> stretched;
+  raster::CpuScratch cpuScratch;
   std::vector<uint32_t> buffer;
   // Pixel buffers of composites that went, kept for the next ones: a moving or zooming sprite
   // makes a new composite every frame, and fresh memory from the system costs a page fault
@@ -172,6 +195,94 @@ struct RenderContext::Composites {
   std::vector<std::vector<uint32_t>> spare;
   static constexpr size_t kSpareBuffers = 8;
   static constexpr size_t kSpareBytes = size_t{64} << 20;
+  // Textures of composites that went, for the next ones (SDL makes and frees the memory of
+  // each texture anew): one at least as large serves, its top-left part used.
+  struct SpareTexture {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+  };
+  std::vector<SpareTexture> spareTextures;
+  static constexpr size_t kSpareTextures = 8;
+  SDL_Texture* TakeTexture(SDL_Renderer* renderer, int w, int h, int& tw, int& th) {
+    size_t best = spareTextures.size();
+    const int64_t want = int64_t{w} * h;
+    for (size_t i = 0; i < spareTextures.size(); ++i) {
+      const SpareTexture& t = spareTextures[i];
+      const int64_t area = int64_t{t.w} * t.h;
+      // Not one far larger than needed: the memory stays held while it is used.
+      if (t.w < w || t.h < h || area > 4 * want + 4096) continue;
+      if (best == spareTextures.size() ||
+          area < int64_t{spareTextures[best].w} * spareTextures[best].h)
+        best = i;
+    }
+    if (best < spareTextures.size()) {
+      const SpareTexture t = spareTextures[best];
+      spareTextures.erase(spareTextures.begin() + static_cast<std::ptrdiff_t>(best));
+      tw = t.w;
+      th = t.h;
+      return t.texture;
+    }
+    tw = w;
+    th = h;
+    return SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  }
+  void KeepTexture(SDL_Texture* texture, int w, int h) {
+    if (!texture) return;
+    spareTextures.push_back({texture, w, h});
+    if (spareTextures.size() > kSpareTextures) {
+      SDL_DestroyTexture(spareTextures.front().texture);
+      spareTextures.erase(spareTextures.begin());
+    }
+  }
+  // The pixels of composites drawn straight onto the target, kept until the frame is issued
+  // and through the next frame (which may keep them as a composite): memory for this frame
+  // and the one before, each reused from frame to frame and grown to what a frame took.
+  struct FrameMemory {
+    std::vector<std::unique_ptr<uint32_t[]>> blocks;
+    std::vector<size_t> sizes;
+    size_t used = 0;   // of the last block
+    size_t total = 0;  // taken in its frame
+    size_t want = 0;   // the size of the next block
+    int idleFrames = 0;
+    uint32_t* Take(size_t n) {
+      total += n;
+      if (!blocks.empty() && used + n <= sizes.back()) {
+        uint32_t* p = blocks.back().get() + used;
+        used += n;
+        return p;
+      }
+      const size_t size = std::max({n, want, sizes.empty() ? size_t{0} : 2 * sizes.back()});
+      blocks.emplace_back(new uint32_t[size]);  // not cleared: the resampler writes every pixel
+      sizes.push_back(size);
+      used = n;
+      return blocks.back().get();
+    }
+    // For another frame. Blocks go after a while unused.
+    void Reset() {
+      idleFrames = total ? 0 : idleFrames + 1;
+      if (blocks.size() > 1 || idleFrames > 60) {
+        want = blocks.size() > 1 ? total : 0;
+        blocks.clear();
+        sizes.clear();
+      }
+      used = 0;
+      total = 0;
+    }
+  };
+  struct FramePixels {
+    FrameMemory memory[2];
+    int current = 0;
+    uint64_t frame = ~uint64_t{0};
+    // At the start of recording; a frame recorded again (a screenshot) adds to its memory.
+    void Begin(uint64_t f) {
+      if (f == frame) return;
+      frame = f;
+      current ^= 1;
+      memory[current].Reset();
+    }
+    uint32_t* Take(size_t n) { return memory[current].Take(n); }
+  };
+  FramePixels framePixels;
   std::vector<SDL_Vertex> vertices;  // DrawTriangles' converted vertices, kept between calls
   std::vector<raster::MaskLayer> shifted;
   struct TintedEntry {
@@ -202,16 +313,16 @@ struct RenderContext::Composites {
   std::vector<int> commandIndices;
   uint64_t signature = 0;
   uint64_t nextVersion = 1;
-  // The clip rectangle set by the last Clip command while recording.
-  bool clipOn = false;
-  SDL_Rect clip{};
 
   ~Composites() { Clear(); }
   void Clear() {
     for (auto& [hash, e] : entries)
       if (e.texture) SDL_DestroyTexture(e.texture);
     entries.clear();
+    for (const SpareTexture& t : spareTextures) SDL_DestroyTexture(t.texture);
+    spareTextures.clear();
     candidates.clear();
+    stretched.clear();
     tinted.clear();
     coverage.clear();
     coverageSeen.clear();
@@ -242,14 +353,15 @@ struct RenderContext::Composites {
   void Evict(uint64_t frame) {
     for (auto it = entries.begin(); it != entries.end();) {
       if (it->second.lastUsed + 1 < frame) {
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        KeepTexture(it->second.texture, it->second.tw, it->second.th);
         Recycle(it->second.pixels);
         it = entries.erase(it);
       } else {
         ++it;
       }
     }
-    DropUnused(candidates, frame, [](uint64_t last) { return last; });
+    DropUnused(candidates, frame, [](const Candidate& c) { return c.frame; });
+    DropUnused(stretched, frame, [](const Streak& e) { return e.last; });
     DropUnused(tinted, frame, [](const TintedEntry& e) { return e.lastUsed; });
     DropUnused(coverage, frame, [](const CoverageEntry& e) { return e.lastUsed; });
     DropUnused(coverageSeen, frame, [](const Seen& e) { return e.last; });
@@ -292,14 +404,15 @@ void RenderContext::Begin(SDL_Renderer* renderer, TextureCache* textures, int wi
   }
   ppu_ = static_cast<float>(height) / (2 * half);
   stats_ = {};
+  clipOn_ = false;
   ClearMasks();
   Composites& k = *composites_;
+  k.framePixels.Begin(frame);
   k.commands.clear();
   k.cpuDraws.clear();
   k.commandVertices.clear();
   k.commandIndices.clear();
   k.signature = Mix(Mix(0x5eed, static_cast<uint64_t>(width)), static_cast<uint64_t>(height));
-  k.clipOn = false;
 }
 
 void RenderContext::Clear(Color background) {
@@ -584,6 +697,9 @@ void RenderContext::DrawAxisAligned(const Texture& t, const Affine2& m, const ra
   }
   const SDL_Rect s{src.x + Texture::kBorder, src.y + Texture::kBorder, src.w, src.h};
   const bool copy = t.opaque() && tint.a >= 1 && !flipped;
+  if ((flipped || dst.w != src.w || dst.h != src.h) &&
+      DrawStretchedOnCpu(t, s, dst, flipH, flipV, tint, copy))
+    return;
   const SDL_BlendMode blend = copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
   if (!flipped) {
     EmitCopy(t.sdl(), t.serial(), s, dst, tint, blend);
@@ -598,6 +714,44 @@ void RenderContext::DrawAxisAligned(const Texture& t, const Affine2& m, const ra
     c.blend = blend;
     Emit(c, t.serial());
   }
+}
+
+bool RenderContext::DrawStretchedOnCpu(const Texture& t, const SDL_Rect& s, const SDL_Rect& dst,
+                                       bool flipH, bool flipV, Color tint, bool copy) {
+  if (!cpuTarget_ || maskMode_ != raster::MaskMode::None) return false;
+  const SDL_Color c = SdlColor(tint);
+  uint64_t identity = Mix(Mix(0x57e7c4, t.serial()), (uint64_t{flipH} << 2) | (uint64_t{flipV} << 1) | copy);
+  identity = MixColor(MixRect(MixRect(identity, s), dst), c);
+  // A draw that came the frame before too is at rest: it goes to SDL as it always did, so a
+  // picture at rest is the same whichever way it came there.
+  Composites::Streak& streak = composites_->stretched[identity];
+  if (streak.last == 0 || streak.last + 1 < frame_) streak.since = frame_;
+  streak.last = frame_;
+  if (streak.since < frame_) return false;
+  raster::StretchBlit b;
+  b.source = {s.x, s.y, s.w, s.h};
+  b.visible = t.layout().visible;
+  b.dest = {dst.x, dst.y, dst.w, dst.h};
+  b.clip = clipOn_ ? clip_ : raster::IntRect{0, 0, width_, height_};
+  if (clipOn_) identity = MixRect(identity, {clip_.x, clip_.y, clip_.w, clip_.h});
+  b.flipX = flipH;
+  b.flipY = flipV;
+  b.tint = (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+  b.blend = !copy;
+  const raster::ImageView image = t.image();
+  raster::CpuScratch* scratch = &composites_->cpuScratch;
+  ++stats_.stretches;
+  const raster::IntRect bounds = damage::Intersection(b.dest, b.clip);
+  return DrawOnCpu(
+      identity,
+      [image, b, scratch](const CpuTarget& target) {
+        raster::StretchBlit within = b;
+        within.clip = damage::Intersection(b.clip, TargetClip(target));
+        raster::DrawStretched(image, within,
+                              {target.pixels, target.pitch, target.width, target.height},
+                              *scratch);
+      },
+      &bounds);
 }
 
 void RenderContext::DrawRotated(const Texture& t, const Affine2& m, const raster::IntRect& src,
@@ -699,16 +853,6 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
   }
   Composites& cache = *composites_;
   const uint64_t hash = key.Hash();
-  if (onlyRepeated) {
-    // Made only when the same draw comes again the next frame (what moves is left to SDL).
-    auto found = cache.entries.find(hash);
-    if (found == cache.entries.end() || !(found->second.key == key)) {
-      auto [seen, fresh] = cache.candidates.try_emplace(hash, frame_);
-      const bool repeated = !fresh && seen->second + 1 == frame_;
-      seen->second = frame_;
-      if (!repeated) return false;
-    }
-  }
   // The masks' coverage, measured once while they stay where they are.
   const Composites::CoverageEntry* coverage = nullptr;
   if (maskMode_ != raster::MaskMode::None && !masks_.empty()) {
@@ -752,21 +896,9 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
       coverage = &found->second;
     }
   }
-  Composites::Entry& e = cache.entries[hash];
-  if (!e.texture || !(e.key == key)) {
-    const int bw = key.cw, bh = key.ch;
-    if (e.texture && (e.w != bw || e.h != bh)) {
-      SDL_DestroyTexture(e.texture);
-      e.texture = nullptr;
-    }
-    if (!e.texture) {
-      e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, bw, bh);
-      if (!e.texture) return false;
-      e.w = bw;
-      e.h = bh;
-    }
-    e.key = key;
+  const int bw = key.cw, bh = key.ch;
+  // Resamples the draw into `out` (bw x bh pixels).
+  auto resample = [&](uint32_t* out) {
     // The quantised map, so that the cached picture is what the key describes.
     const Affine2 q{
         static_cast<float>(key.a) / kLinearSteps, static_cast<float>(key.b) / kLinearSteps,
@@ -782,6 +914,96 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
       cache.shifted.push_back(
           {l.image, l.toImage * Translation(static_cast<float>(cx0), static_cast<float>(cy0)),
            l.cutoff});
+    const raster::IntRect imageRect{src.x + Texture::kBorder, src.y + Texture::kBorder, src.w,
+                                    src.h};
+    raster::CoverageView view;
+    if (coverage)
+      view = {coverage->values.data(), coverage->at.x - cx0, coverage->at.y - cy0,
+              coverage->at.w, coverage->at.h};
+    raster::ResampleAffine(t.image(), imageRect, toSource, out, bw, bh, cache.shifted, maskMode_,
+                           coverage ? &view : nullptr);
+  };
+  // Where the target's pixels are at hand, a draw that the frame before did not make (a
+  // turning or zooming sprite makes a new one every frame) is resampled into the frame's
+  // memory and blended straight onto the target: only a draw that comes again is kept.
+  const bool direct = !onlyRepeated && cpuTarget_ && maskMode_ == raster::MaskMode::None;
+  const uint32_t* kept = nullptr;  // this draw's pixels from the frame before
+  if (onlyRepeated || direct) {
+    // Made only when the same draw comes again the next frame (what moves is left to SDL).
+    auto found = cache.entries.find(hash);
+    if (found == cache.entries.end() || !(found->second.key == key)) {
+      auto [seen, fresh] = cache.candidates.try_emplace(hash);
+      Composites::Candidate& last = seen->second;
+      const bool repeated = !fresh && last.frame + 1 == frame_;
+      const bool sameSize = last.pixels && last.w == bw && last.h == bh;
+      if (repeated && sameSize) kept = last.pixels;
+      // Drawn again in the same frame (a screenshot): its pixels are there already.
+      const uint32_t* again = !fresh && last.frame == frame_ && sameSize ? last.pixels : nullptr;
+      if (!again) last = {frame_, nullptr, 0, 0};
+      if (!repeated && onlyRepeated) return false;
+      if (!repeated) {
+        const uint32_t* pixels = again;
+        if (!pixels) {
+          uint32_t* made = nullptr;
+          try {
+            made = cache.framePixels.Take(static_cast<size_t>(bw) * bh);
+          } catch (const std::bad_alloc&) {
+            LogError("[render] out of memory for a " + std::to_string(bw) + " x " +
+                     std::to_string(bh) + " composite; not drawn");
+            return false;
+          }
+          resample(made);
+          ++stats_.composites;
+          last = {frame_, made, bw, bh};
+          pixels = made;
+        }
+        const SDL_Color c = SdlColor(tint);
+        const uint32_t argb =
+            (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+        const raster::IntRect clip = clipOn_ ? clip_ : raster::IntRect{0, 0, width_, height_};
+        uint64_t identity = MixColor(Mix(Mix(Mix(0xd1ec7, hash), static_cast<uint64_t>(cx0)),
+                                         static_cast<uint64_t>(cy0)),
+                                     c);
+        if (clipOn_) identity = MixRect(identity, {clip.x, clip.y, clip.w, clip.h});
+        raster::CpuScratch* scratch = &cache.cpuScratch;
+        const raster::ImageView image{pixels, bw, bh, bw};
+        const raster::IntRect bounds = damage::Intersection({cx0, cy0, bw, bh}, clip);
+        return DrawOnCpu(
+            identity,
+            [image, cx0, cy0, clip, argb, scratch](const CpuTarget& target) {
+              raster::DrawImage(image, cx0, cy0, damage::Intersection(clip, TargetClip(target)),
+                                argb, {target.pixels, target.pitch, target.width, target.height},
+                                *scratch);
+            },
+            &bounds);
+      }
+    }
+  }
+  Composites::Entry& e = cache.entries[hash];
+  if (!e.texture || !(e.key == key)) {
+    if (e.texture && (e.tw < bw || e.th < bh)) {
+      cache.KeepTexture(e.texture, e.tw, e.th);
+      e.texture = nullptr;
+    }
+    if (!e.texture) {
+      e.texture = cache.TakeTexture(renderer_, bw, bh, e.tw, e.th);
+      if (!e.texture) return false;
+    }
+    e.w = bw;
+    e.h = bh;
+    e.key = key;
+    const SDL_Rect picture{0, 0, bw, bh};
+    if (kept) {
+      if (!e.pixels.empty()) cache.Recycle(e.pixels);
+      SDL_UpdateTexture(e.texture, &picture, kept, bw * 4);
+      // Seen twice already: its layout is worth finding now.
+      e.layout = raster::AnalyseAlpha({kept, bw, bh, bw}, {0, 0, bw, bh});
+      e.analysed = true;
+      e.version = cache.nextVersion++;
+      e.lastUsed = frame_;
+      BlitLayout(e.texture, e.version, e.layout, cx0, cy0, tint);
+      return true;
+    }
     try {
       if (!e.pixels.empty()) cache.Recycle(e.pixels);  // the entry's last picture, unread
       cache.TakeBuffer(static_cast<size_t>(bw) * bh);
@@ -789,19 +1011,12 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
       // Out of memory the draw goes to SDL as it is.
       LogError("[render] out of memory for a " + std::to_string(bw) + " x " +
                std::to_string(bh) + " composite; drawn without it");
-      SDL_DestroyTexture(e.texture);
+      cache.KeepTexture(e.texture, e.tw, e.th);
       cache.entries.erase(hash);
       return false;
     }
-    const raster::IntRect imageRect{src.x + Texture::kBorder, src.y + Texture::kBorder, src.w,
-                                    src.h};
-    raster::CoverageView view;
-    if (coverage)
-      view = {coverage->values.data(), coverage->at.x - cx0, coverage->at.y - cy0,
-              coverage->at.w, coverage->at.h};
-    raster::ResampleAffine(t.image(), imageRect, toSource, cache.buffer.data(), bw, bh,
-                           cache.shifted, maskMode_, coverage ? &view : nullptr);
-    SDL_UpdateTexture(e.texture, nullptr, cache.buffer.data(), bw * 4);
+    resample(cache.buffer.data());
+    SDL_UpdateTexture(e.texture, &picture, cache.buffer.data(), bw * 4);
     e.layout = {{0, 0, bw, bh}, {}, false};
     e.analysed = false;
     e.version = cache.nextVersion++;
@@ -847,6 +1062,8 @@ void RenderContext::DrawTriangles(const Texture* texture, std::span<const Vertex
 }
 
 void RenderContext::SetClipRect(const raster::IntRect* rect) {
+  clipOn_ = rect != nullptr;
+  if (rect) clip_ = *rect;
   Command c;
   c.kind = Command::Clip;
   c.on = rect != nullptr;
@@ -875,12 +1092,9 @@ void RenderContext::Emit(const Command& command, uint64_t identity) {
   for (size_t i = 0; i < c.indexCount; ++i)
     h = Mix(h, static_cast<uint64_t>(k.commandIndices[c.indexBegin + i]));
   if (c.kind == Command::Cpu && c.cpuBounded) h = MixRect(h, SdlRect(c.cpuBounds));
-  if (c.kind == Command::Clip) {
-    k.clipOn = c.on;
-    k.clip = c.dst;
-  } else {
-    // A draw depends on the clip it is made under, and touches nothing outside it.
-    if (k.clipOn) h = MixRect(Mix(h, 0xc11b), k.clip);
+  if (c.kind != Command::Clip) {
+    // A draw depends on the clip it is made under (SetClipRect), and touches nothing outside.
+    if (clipOn_) h = MixRect(Mix(h, 0xc11b), SdlRect(clip_));
     c.paint.key = h;
     c.paint.exact = true;
     raster::IntRect b{0, 0, width_, height_};
@@ -932,7 +1146,7 @@ void RenderContext::Emit(const Command& command, uint64_t identity) {
         break;
     }
     b = damage::Intersection(b, {0, 0, width_, height_});
-    if (k.clipOn) b = damage::Intersection(b, {k.clip.x, k.clip.y, k.clip.w, k.clip.h});
+    if (clipOn_) b = damage::Intersection(b, clip_);
     c.paint.bounds = b;
   }
   k.signature = Mix(k.signature, h);

@@ -20,6 +20,11 @@
 // copies, texel-for-texel draws skip their empty parts and copy their solid core unblended,
 // stretched draws that keep still are resampled on the CPU once and cached, and rotated draws
 // are resampled on the CPU and cached (angles in small steps, so a swaying one reuses them).
+// Where the target's pixels are at hand, draws that change every frame (a zoom, a turn) are
+// drawn straight into them instead (cpu_draw.h): stretched copies by a scaler of our own, and
+// rotated ones from the frame's memory without a texture; a draw that comes again the next
+// frame is at rest and goes the cached way, so a picture at rest does not depend on how it
+// came there.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -156,6 +161,7 @@ class RenderContext {
   struct Stats {
     int draws = 0;
     int composites = 0;  // CPU resamples made this frame (cache misses)
+    int stretches = 0;   // stretched copies drawn on the CPU this frame (draws in motion)
   };
   const Stats& stats() const { return stats_; }
 
@@ -169,6 +175,11 @@ class RenderContext {
   // `identity` names the texture's content in the frame's signature.
   void BlitLayout(SDL_Texture* texture, uint64_t identity, const raster::AlphaLayout& layout,
                   int dstX, int dstY, Color tint);
+  // A stretched or mirrored copy drawn straight into the CPU target while it changes from
+  // frame to frame; false (nothing recorded) where there is no such target or the draw is at
+  // rest. `s` is in image texels.
+  bool DrawStretchedOnCpu(const Texture& t, const SDL_Rect& s, const SDL_Rect& dst, bool flipH,
+                          bool flipV, Color tint, bool copy);
   void DrawRotated(const Texture& t, const Affine2& m, const raster::IntRect& src, bool fullContent,
                    Color tint);
   // False when nothing was drawn: with `onlyRepeated`, a draw not also made the frame before
@@ -209,6 +220,8 @@ class RenderContext {
   std::vector<uint64_t> maskSerials_;  // the serial of each mask's texture
   raster::MaskMode maskMode_ = raster::MaskMode::None;
   uint64_t maskSignature_ = 0;
+  bool clipOn_ = false;  // SetClipRect's limit, as recorded so far
+  raster::IntRect clip_;
   Stats stats_;
   std::unique_ptr<Composites> composites_;
 };
