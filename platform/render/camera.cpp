@@ -9,7 +9,15 @@
 namespace pr {
 
 namespace {
-Camera* FirstEnabled(const Scene& scene) {
+// Every camera alive: the main camera is looked for several times a frame, and walking a
+// scene's whole tree for it each time was a tenth of a still frame's cost.
+std::vector<Camera*>& LiveCameras() {
+  static std::vector<Camera*> cameras;
+  return cameras;
+}
+
+// The first enabled camera on an active object of `scene` in hierarchy order.
+Camera* FirstEnabledByWalk(const Scene& scene) {
   for (const auto& root : scene.roots()) {
     std::vector<Camera*> cams;
     root->GetComponentsInChildren(cams);
@@ -19,9 +27,28 @@ Camera* FirstEnabled(const Scene& scene) {
   return nullptr;
 }
 
+Camera* FirstEnabled(const Scene& scene) {
+  Camera* only = nullptr;
+  for (Camera* c : LiveCameras()) {
+    const SceneObject* o = c->gameObject();
+    if (!o || o->scene() != &scene || !c->enabled() || !o->activeInHierarchy()) continue;
+    // Several: which is first depends on the hierarchy.
+    if (only) return FirstEnabledByWalk(scene);
+    only = c;
+  }
+  return only;
+}
+
 // A zero or negative size would divide by zero; the view keeps a sliver instead.
 float HalfHeight(const Camera& c) { return std::max(c.orthographicSize, 1e-4f); }
 }  // namespace
+
+Camera::Camera() { LiveCameras().push_back(this); }
+
+Camera::~Camera() {
+  auto& all = LiveCameras();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
 
 Camera* Camera::Main() {
   Engine* e = Engine::Current();

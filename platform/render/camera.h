@@ -24,6 +24,11 @@ struct WorldRect {
 
 class Camera : public Component {
  public:
+  Camera();
+  ~Camera() override;
+  Camera(const Camera&) = delete;
+  Camera& operator=(const Camera&) = delete;
+
   float orthographicSize = 5;
   Color backgroundColor{0.55f, 0.8f, 0.95f, 1};
 

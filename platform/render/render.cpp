@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -1350,6 +1351,7 @@ void RenderSystem::Shutdown() {
   textures_.reset();
   if (watching_) SDL_DelEventWatch(&RenderSystem::WatchWindow, this);
   watching_ = false;
+  dpiSeen_ = {};
   Invalidate();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
@@ -1563,8 +1565,12 @@ bool RenderSystem::UpdateSize() {
     float ddpi = 0;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 &&
-        ww > 0)
+    // The display's density is asked for again only when the window changed size or display.
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    const std::array<int, 5> seen{w, h, ww, wh, display};
+    if (seen == dpiSeen_) return true;
+    dpiSeen_ = seen;
+    if (SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ww > 0)
 #ifdef __EMSCRIPTEN__
       // The browser's figure is per drawing pixel already: 96 per CSS inch times the
       // device pixel ratio.

@@ -25,6 +25,7 @@
 // rotated ones from the frame's memory without a texture; a draw that comes again the next
 // frame is at rest and goes the cached way, so a picture at rest does not depend on how it
 // came there.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -389,6 +390,7 @@ class RenderSystem : public System {
   uint64_t framesDrawn_ = 0;
   FrameTimes lastFrame_;
   bool watching_ = false;
+  std::array<int, 5> dpiSeen_{};  // sizes and display the density was last read for
   bool checkDamage_ = false;
   uint64_t damageMismatches_ = 0;
   void CheckDamage();
