@@ -100,6 +100,16 @@ raster::IntRect FloatBounds(float x0, float y0, float x1, float y1) {
 constexpr float kLinearSteps = 65536.0f;
 constexpr float kShiftSteps = 8.0f;
 
+// A mask in a fingerprint: its texture, its placement (quantised as above) and its cutoff.
+uint64_t MixMask(uint64_t h, uint64_t serial, const Affine2& toImage, float cutoff) {
+  h = Mix(h, serial);
+  for (float v : {toImage.a, toImage.b, toImage.c, toImage.d})
+    h = Mix(h, static_cast<uint64_t>(Quantise(v, kLinearSteps)));
+  for (float v : {toImage.tx, toImage.ty})
+    h = Mix(h, static_cast<uint64_t>(Quantise(v, kShiftSteps)));
+  return Mix(h, static_cast<uint64_t>(Quantise(cutoff, 1024)));
+}
+
 }  // namespace
 
 PR_REGISTER_ENUM(MaskInteraction) {
@@ -147,14 +157,13 @@ struct RenderContext::Composites {
     int sx = 0, sy = 0, sw = 0, sh = 0;
     int64_t a = 0, b = 0, c = 0, d = 0, tx = 0, ty = 0;
     int cx = 0, cy = 0, cw = 0, ch = 0;
-    uint64_t masks = 0;
-    int ox = 0, oy = 0;
+    uint64_t masks = 0;  // where the masks lie relative to the picture
     bool operator==(const Key&) const = default;
     uint64_t Hash() const {
       uint64_t h = serial;
       for (int64_t v :
            {int64_t{sx}, int64_t{sy}, int64_t{sw}, int64_t{sh}, a, b, c, d, tx, ty, int64_t{cx},
-            int64_t{cy}, int64_t{cw}, int64_t{ch}, int64_t{ox}, int64_t{oy}})
+            int64_t{cy}, int64_t{cw}, int64_t{ch}})
         h = Mix(h, static_cast<uint64_t>(v));
       return Mix(h, masks);
     }
@@ -182,11 +191,20 @@ struct RenderContext::Composites {
     int w = 0, h = 0;
   };
   std::unordered_map<uint64_t, Candidate> candidates;
-  // Stretched copies drawn on the CPU target while they change, by draw: since which frame
-  // the same draw has come every frame, and the last frame it came in.
+  // Since which frame something has come every frame, and the last frame it came in.
   struct Streak {
     uint64_t since = 0, last = 0;
   };
+  // Notes that `key` came in `frame`; whether it came without a break since an earlier frame
+  // (a draw at rest, a mask that stays where it is).
+  static bool Continues(std::unordered_map<uint64_t, Streak>& streaks, uint64_t key,
+                        uint64_t frame) {
+    Streak& streak = streaks[key];
+    if (streak.last == 0 || streak.last + 1 < frame) streak.since = frame;
+    streak.last = frame;
+    return streak.since < frame;
+  }
+  // Stretched copies drawn on the CPU target while they change, by draw.
   std::unordered_map<uint64_t, Streak> stretched;
   raster::CpuScratch cpuScratch;
   std::vector<uint32_t> buffer;
@@ -300,13 +318,50 @@ struct RenderContext::Composites {
     uint64_t lastUsed = 0;
   };
   std::unordered_map<uint64_t, CoverageEntry> coverage;
-  // Mask signatures seen, with the last frame: a map is made only for masks that were in the
-  // same place the frame before (masks that move with their sprite are sampled per pixel).
-  struct Seen {
-    uint64_t first = 0, last = 0;  // frames
-  };
-  std::unordered_map<uint64_t, Seen> coverageSeen;
+  // Mask signatures seen: a map is made only for masks that were in the same place the frame
+  // before (masks that move with their sprite are sampled per pixel).
+  std::unordered_map<uint64_t, Streak> coverageSeen;
   static constexpr int64_t kMaxCoverage = int64_t{1} << 21;  // pixels of one map
+  // The coverage map of the masks with `signature` on a width x height target; nullptr while
+  // they have not stayed put, or when a map would be too large.
+  const CoverageEntry* CoverageFor(uint64_t signature, std::span<const raster::MaskLayer> masks,
+                                   int width, int height, uint64_t frame) {
+    if (masks.empty()) return nullptr;
+    const bool still = Continues(coverageSeen, signature, frame);
+    auto found = coverage.find(signature);
+    if (found == coverage.end() && still) {
+      raster::IntRect at{};
+      for (const raster::MaskLayer& l : masks) {
+        const Affine2 toPixel = l.toImage.Inverse();
+        if (!Finite(toPixel)) continue;
+        const float iw = static_cast<float>(l.image.width), ih = static_cast<float>(l.image.height);
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        // A texel beyond the image on each side: bilinear samples reach half a texel out.
+        for (Vec2 p : {Vec2{-1, -1}, Vec2{iw + 1, -1}, Vec2{-1, ih + 1}, Vec2{iw + 1, ih + 1}}) {
+          const Vec2 q = toPixel.Apply(p);
+          x0 = std::min(x0, q.x);
+          y0 = std::min(y0, q.y);
+          x1 = std::max(x1, q.x);
+          y1 = std::max(y1, q.y);
+        }
+        at = damage::Union(at, FloatBounds(x0, y0, x1, y1));
+      }
+      at = damage::Intersection(at, {0, 0, width, height});
+      if (at.w <= 0 || at.h <= 0 || int64_t{at.w} * at.h > kMaxCoverage) return nullptr;
+      try {
+        CoverageEntry made;
+        made.at = at;
+        made.values.resize(static_cast<size_t>(at.w) * at.h);
+        raster::MeasureCoverage(masks, at.x, at.y, at.w, at.h, made.values.data());
+        found = coverage.emplace(signature, std::move(made)).first;
+      } catch (const std::bad_alloc&) {
+        return nullptr;  // measured per pixel instead
+      }
+    }
+    if (found == coverage.end()) return nullptr;
+    found->second.lastUsed = frame;
+    return &found->second;
+  }
 
   std::vector<Command> commands;
   std::vector<std::function<void(const CpuTarget&)>> cpuDraws;
@@ -365,7 +420,7 @@ struct RenderContext::Composites {
     DropUnused(stretched, frame, [](const Streak& e) { return e.last; });
     DropUnused(tinted, frame, [](const TintedEntry& e) { return e.lastUsed; });
     DropUnused(coverage, frame, [](const CoverageEntry& e) { return e.lastUsed; });
-    DropUnused(coverageSeen, frame, [](const Seen& e) { return e.last; });
+    DropUnused(coverageSeen, frame, [](const Streak& e) { return e.last; });
   }
   // Erases the entries of `map` whose last use (`last` of the value) was before the frame
   // before `frame`.
@@ -457,12 +512,7 @@ void RenderContext::SetMasks(std::span<const MaskShape> masks, MaskInteraction m
     if (!m.texture) continue;
     masks_.push_back({m.texture->image(), m.pixelToTexel, m.alphaCutoff});
     maskSerials_.push_back(m.texture->serial());
-    const Affine2& t = m.pixelToTexel;
-    h = Mix(h, m.texture->serial());
-    for (float v : {t.a, t.b, t.c, t.d})
-      h = Mix(h, static_cast<uint64_t>(Quantise(v, kLinearSteps)));
-    for (float v : {t.tx, t.ty}) h = Mix(h, static_cast<uint64_t>(Quantise(v, kShiftSteps)));
-    h = Mix(h, static_cast<uint64_t>(Quantise(m.alphaCutoff, 1024)));
+    h = MixMask(h, m.texture->serial(), m.pixelToTexel, m.alphaCutoff);
   }
   // Outside of no mask is everywhere; inside of no mask is nowhere (an empty list).
   if (masks_.empty() && mode == MaskInteraction::VisibleOutsideMask) return;
@@ -725,10 +775,7 @@ bool RenderContext::DrawStretchedOnCpu(const Texture& t, const SDL_Rect& s, cons
   identity = MixColor(MixRect(MixRect(identity, s), dst), c);
   // A draw that came the frame before too is at rest: it goes to SDL as it always did, so a
   // picture at rest is the same whichever way it came there.
-  Composites::Streak& streak = composites_->stretched[identity];
-  if (streak.last == 0 || streak.last + 1 < frame_) streak.since = frame_;
-  streak.last = frame_;
-  if (streak.since < frame_) return false;
+  if (Composites::Continues(composites_->stretched, identity, frame_)) return false;
   raster::StretchBlit b;
   b.source = {s.x, s.y, s.w, s.h};
   b.visible = t.layout().visible;
@@ -841,62 +888,17 @@ bool RenderContext::DrawComposite(const Texture& t, const Affine2& m, const rast
     // moving with its mask (a pupil in a walking character's eye) keeps its composite.
     uint64_t h = static_cast<uint64_t>(maskMode_);
     const Affine2 origin = Translation(static_cast<float>(ox), static_cast<float>(oy));
-    for (size_t i = 0; i < masks_.size(); ++i) {
-      const raster::MaskLayer& l = masks_[i];
-      const Affine2 t = l.toImage * origin;
-      h = Mix(h, maskSerials_[i]);
-      for (float v : {t.a, t.b, t.c, t.d})
-        h = Mix(h, static_cast<uint64_t>(Quantise(v, kLinearSteps)));
-      for (float v : {t.tx, t.ty}) h = Mix(h, static_cast<uint64_t>(Quantise(v, kShiftSteps)));
-      h = Mix(h, static_cast<uint64_t>(Quantise(l.cutoff, 1024)));
-    }
+    for (size_t i = 0; i < masks_.size(); ++i)
+      h = MixMask(h, maskSerials_[i], masks_[i].toImage * origin, masks_[i].cutoff);
     key.masks = h;
   }
   Composites& cache = *composites_;
   const uint64_t hash = key.Hash();
   // The masks' coverage, measured once while they stay where they are.
-  const Composites::CoverageEntry* coverage = nullptr;
-  if (maskMode_ != raster::MaskMode::None && !masks_.empty()) {
-    auto found = cache.coverage.find(maskSignature_);
-    auto [seen, fresh] = cache.coverageSeen.try_emplace(maskSignature_, Composites::Seen{frame_, frame_});
-    // Seen without a break since an earlier frame (unseen signatures go at the end of a frame).
-    const bool still = !fresh && seen->second.first < frame_;
-    seen->second.last = frame_;
-    if (found == cache.coverage.end() && still) {
-      raster::IntRect at{};
-      for (const raster::MaskLayer& l : masks_) {
-        const Affine2 toPixel = l.toImage.Inverse();
-        if (!Finite(toPixel)) continue;
-        const float iw = static_cast<float>(l.image.width), ih = static_cast<float>(l.image.height);
-        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-        // A texel beyond the image on each side: bilinear samples reach half a texel out.
-        for (Vec2 p : {Vec2{-1, -1}, Vec2{iw + 1, -1}, Vec2{-1, ih + 1}, Vec2{iw + 1, ih + 1}}) {
-          const Vec2 q = toPixel.Apply(p);
-          x0 = std::min(x0, q.x);
-          y0 = std::min(y0, q.y);
-          x1 = std::max(x1, q.x);
-          y1 = std::max(y1, q.y);
-        }
-        at = damage::Union(at, FloatBounds(x0, y0, x1, y1));
-      }
-      at = damage::Intersection(at, {0, 0, width_, height_});
-      if (at.w > 0 && at.h > 0 && int64_t{at.w} * at.h <= Composites::kMaxCoverage) {
-        try {
-          Composites::CoverageEntry made;
-          made.at = at;
-          made.values.resize(static_cast<size_t>(at.w) * at.h);
-          raster::MeasureCoverage(masks_, at.x, at.y, at.w, at.h, made.values.data());
-          found = cache.coverage.emplace(maskSignature_, std::move(made)).first;
-        } catch (const std::bad_alloc&) {
-          // Measured per pixel instead.
-        }
-      }
-    }
-    if (found != cache.coverage.end()) {
-      found->second.lastUsed = frame_;
-      coverage = &found->second;
-    }
-  }
+  const Composites::CoverageEntry* coverage =
+      maskMode_ != raster::MaskMode::None
+          ? cache.CoverageFor(maskSignature_, masks_, width_, height_, frame_)
+          : nullptr;
   const int bw = key.cw, bh = key.ch;
   // Resamples the draw into `out` (bw x bh pixels).
   auto resample = [&](uint32_t* out) {
